@@ -1,0 +1,58 @@
+// Component bases: the common memory plan with its one device allocation,
+// and the replaceable source surface.
+#pragma once
+
+#include <cstdint>
+
+#include "handlesignature.h"
+#include "memspace.h"
+#include "orvadevicesurfacebuffer.h"
+
+struct TraceHandle;
+
+class IAllocatable {
+public:
+    virtual void getAllocatedGpuMemorySize(uint32_t* bytes) = 0;
+    virtual ~IAllocatable() = default;
+};
+
+class IAttachable : public virtual IAllocatable {
+public:
+    // Implements every ChangeSrcBuffer export.
+    virtual void attach(orvaDeviceSurfaceBuffer* newSource, TraceHandle& trace) = 0;
+};
+
+class BaseComponent : public virtual IAllocatable {
+public:
+    // Plans the buffers, makes the one device allocation (traced), then
+    // runs onAllocated.  Called once by each component's construction.
+    virtual void allocate(TraceHandle& trace);
+    void getAllocatedGpuMemorySize(uint32_t* bytes) override { *bytes = allocatedSize; }
+    ~BaseComponent() override;  // releases memSpace; never throws
+
+protected:
+    virtual void planMemory() {}
+    virtual void onAllocated() {}
+
+public:
+    MemSpace memSpace;
+    uint32_t allocatedSize = 0;
+    // Set when the release in the destructor failed; Destroy reports 14.
+    static thread_local bool releaseFailed;
+};
+
+class AttachableComponent : public BaseComponent, public virtual IAttachable {
+public:
+    explicit AttachableComponent(orvaDeviceSurfaceBuffer* src) : source(src) {}
+    // Same maxWidth (9, line 22), maxHeight (9, line 26) and format (15, line 31).
+    void attach(orvaDeviceSurfaceBuffer* newSource, TraceHandle& trace) override;
+    void getAllocatedGpuMemorySize(uint32_t* bytes) override { BaseComponent::getAllocatedGpuMemorySize(bytes); }
+
+    orvaDeviceSurfaceBuffer* source;
+};
+
+// Heap record behind the handle of most components.
+struct ComponentHandle {
+    orvaSignature signature;
+    IAllocatable* object = nullptr;  // owned
+};

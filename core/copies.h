@@ -1,0 +1,28 @@
+// Guarded copies: every host/device copy of the library goes through these;
+// each is queued on the per-thread stream and turns a runtime failure into
+// the library exception.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "gpurt/gpurt.h"
+#include "memspace.h"
+
+// n elements of T; failure raises 13 (memspace, 476).
+template <class T>
+void copyAsync(T* dst, const T* src, uint64_t n, gpurt::MemcpyKind kind);
+// Failure raises 13 (memspace, 332) with the runtime error and "cudaMemcpy2DAsync".
+void copy2DAsync(void* dst, size_t dpitch, const void* src, size_t spitch, size_t widthBytes,
+                 size_t rows, gpurt::MemcpyKind kind);
+
+// Whole buffer from host (14 line 166 when unplaced).
+template <class T>
+void copyFromHost(const DeviceBuffer<T>& buf, const T* host);
+// n elements (14 line 606 when n > count).
+template <class T>
+void copyFromHostCount(const DeviceBuffer<T>& buf, const T* host, uint64_t n);
+// From a page-locked buffer of equal count; the waiting form synchronises
+// the stream afterwards (counts differ: 14 line 518 waiting, 574 queued).
+template <class T>
+void copyFromHostBuffer(const DeviceBuffer<T>& dev, const DeviceBuffer<T>& host, bool wait);

@@ -1,0 +1,28 @@
+// The signature that marks a live handle.
+#pragma once
+
+#include <cstdint>
+
+#include "orvaexception.h"
+
+constexpr uint32_t ORVA_SIGNATURE = 0xDEADBEEFu;
+
+struct orvaSignature {
+    uint32_t value = ORVA_SIGNATURE;
+    void check() const {
+        if (value != ORVA_SIGNATURE) orvaRaise(ORVA_INVALID_HANDLE, "handlesignature", 28);
+    }
+    void invalidate() { value = 0; }
+};
+
+// Registry of live handles of every kind.  A handle pointer that is not a
+// live handle of the asked kind (destroyed, foreign, null) fails the check
+// with status 6 (handlesignature, 28) without being dereferenced.
+enum class HandleKind : uint32_t {
+    Component, DataTransfer, Mux, GpuTimer, Other
+};
+void registerHandle(const void* handle, HandleKind kind);
+void unregisterHandle(const void* handle);
+bool isLiveHandle(const void* handle, HandleKind kind);
+// Raises 6 (handlesignature, 28) unless handle is live and of that kind.
+void checkLiveHandle(const void* handle, HandleKind kind);

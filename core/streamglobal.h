@@ -1,0 +1,34 @@
+// The per-thread stream, the kernel-launch check and the launch helpers that
+// every kernel launcher uses.
+#pragma once
+
+#include "gpurt/gpurt.h"
+
+// The calling thread's per-thread default stream.
+inline gpurt::Stream globalStream() { return gpurt::streamPerThread; }
+// Waits for the per-thread stream; failure raises 13 with the runtime error
+// and "cudaStreamSynchronize" (StreamGlobal, 15).
+void synchronizeGlobalStream();
+// After every launch: with kernel trace on, waits for the device first; then
+// reads and clears the last error; an error traces "\t<label> failure: <text>"
+// and raises 14 (cudahelpers, 26).
+void checkKernelLaunch(const char* label);
+
+// Launch on the per-thread stream (or the given stream) followed by
+// checkKernelLaunch(label).
+template <class Body>
+void launchKernel(const char* label, gpurt::Dim3 grid, gpurt::Dim3 block, Body&& body,
+                  gpurt::Stream stream = globalStream()) {
+    gpurt::launchPerThread(gpurt::LaunchConfig{grid, block, 0, stream, label}, body);
+    checkKernelLaunch(label);
+}
+template <class Body>
+void launchBlockKernel(const char* label, gpurt::Dim3 grid, gpurt::Dim3 block, size_t sharedBytes,
+                       Body&& body, gpurt::Stream stream = globalStream()) {
+    gpurt::launchPerBlock(gpurt::LaunchConfig{grid, block, sharedBytes, stream, label}, body);
+    checkKernelLaunch(label);
+}
+
+inline unsigned divUp(unsigned long long a, unsigned long long b) {
+    return static_cast<unsigned>((a + b - 1) / b);
+}

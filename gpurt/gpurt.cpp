@@ -1,0 +1,2 @@
+// Device runtime stand-in: implementation.
+#include "gpurt/gpurt.h"

@@ -1,0 +1,189 @@
+// gpurt: the device runtime used by the Orvanta libraries.
+//
+// Machines without a GPU run the libraries on this runtime: device memory,
+// copies, streams, events and kernel launches are emulated on the host, and
+// kernels (written in a grid/block/thread model) run across CPU cores.
+// The calls follow the shape of the GPU runtime the components were designed
+// for: cudaX becomes gpurt::x, with the runtime's error codes and texts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+namespace gpurt {
+
+// Error codes (values and texts are the GPU runtime's published ones).
+enum Error : int {
+    Success = 0,
+    ErrorInvalidValue = 1,
+    ErrorMemoryAllocation = 2,
+    ErrorInitializationError = 3,
+    ErrorInvalidConfiguration = 9,
+    ErrorInvalidPitchValue = 12,
+    ErrorInvalidSymbol = 13,
+    ErrorInvalidHostPointer = 16,
+    ErrorInvalidDevicePointer = 17,
+    ErrorInvalidTexture = 18,
+    ErrorInvalidChannelDescriptor = 20,
+    ErrorInvalidMemcpyDirection = 21,
+    ErrorInsufficientDriver = 35,
+    ErrorNoDevice = 100,
+    ErrorInvalidDevice = 101,
+    ErrorInvalidKernelImage = 200,
+    ErrorInvalidResourceHandle = 400,
+    ErrorNotReady = 600,
+    ErrorIllegalAddress = 700,
+    ErrorLaunchOutOfResources = 701,
+    ErrorLaunchFailure = 719,
+    ErrorNotSupported = 801,
+    ErrorUnknown = 999,
+};
+
+const char* getErrorString(Error e);
+const char* getErrorName(Error e);
+
+// Per-thread last error: set by failing calls and launches; getLastError
+// returns and clears it, peekAtLastError only returns it.  A fault inside a
+// running kernel is sticky: every later call reports it until control::reset.
+Error getLastError();
+Error peekAtLastError();
+
+// ---------------------------------------------------------------- devices
+struct DeviceProp {
+    char name[256];
+    size_t totalGlobalMem;
+    size_t sharedMemPerBlock;
+    size_t sharedMemPerMultiprocessor;
+    int major;
+    int minor;
+    int integrated;
+    int pciDeviceID;
+    int multiProcessorCount;
+    int maxThreadsPerBlock;
+    int warpSize;
+};
+
+Error getDeviceCount(int* count);
+Error getDevice(int* device);   // current device of the calling host thread
+Error setDevice(int device);
+Error getDeviceProperties(DeviceProp* prop, int device);
+Error driverGetVersion(int* version);   // 10010 for 10.1
+Error runtimeGetVersion(int* version);  // 10010 for 10.1
+Error glSetGLDevice(int device);        // OpenGL device selection
+Error deviceSynchronize();
+
+// ---------------------------------------------------------------- memory
+Error malloc(void** devPtr, size_t bytes);
+Error free(void* devPtr);
+Error hostAlloc(void** hostPtr, size_t bytes, unsigned flags);  // page-locked
+Error mallocHost(void** hostPtr, size_t bytes);                 // page-locked
+Error freeHost(void* hostPtr);
+Error memGetInfo(size_t* freeBytes, size_t* totalBytes);
+
+// ---------------------------------------------------------------- streams
+struct StreamImpl;
+using Stream = StreamImpl*;
+// Stream 0 and streamLegacy are the device's legacy default stream;
+// streamPerThread is the calling thread's per-thread default stream.
+inline Stream const streamLegacy = reinterpret_cast<Stream>(0x1);
+inline Stream const streamPerThread = reinterpret_cast<Stream>(0x2);
+
+// Work runs when it is queued, in queue order: synchronisation returns the
+// first error the stream's work produced.
+Error streamSynchronize(Stream stream);
+
+// ---------------------------------------------------------------- copies
+enum MemcpyKind : int {
+    MemcpyHostToHost = 0,
+    MemcpyHostToDevice = 1,
+    MemcpyDeviceToHost = 2,
+    MemcpyDeviceToDevice = 3,
+    MemcpyDefault = 4,
+};
+
+Error memcpy(void* dst, const void* src, size_t bytes, MemcpyKind kind);
+Error memcpyAsync(void* dst, const void* src, size_t bytes, MemcpyKind kind, Stream stream = nullptr);
+Error memcpy2D(void* dst, size_t dpitch, const void* src, size_t spitch, size_t width, size_t height,
+               MemcpyKind kind);
+Error memcpy2DAsync(void* dst, size_t dpitch, const void* src, size_t spitch, size_t width,
+                    size_t height, MemcpyKind kind, Stream stream = nullptr);
+Error memset(void* devPtr, int value, size_t bytes);
+Error memsetAsync(void* devPtr, int value, size_t bytes, Stream stream = nullptr);
+
+// ---------------------------------------------------------------- events
+struct EventImpl;
+using Event = EventImpl*;
+Error eventCreate(Event* event);
+Error eventRecord(Event event, Stream stream = nullptr);
+Error eventSynchronize(Event event);  // never recorded: ErrorInvalidResourceHandle
+Error eventQuery(Event event);
+Error eventElapsedTime(float* ms, Event start, Event stop);
+Error eventDestroy(Event event);
+
+// ---------------------------------------------------------------- kernels
+struct Dim3 {
+    unsigned x = 1, y = 1, z = 1;
+    constexpr Dim3() = default;
+    constexpr Dim3(unsigned x_, unsigned y_ = 1, unsigned z_ = 1) : x(x_), y(y_), z(z_) {}
+};
+
+// What a per-thread kernel body sees.
+struct ThreadIdx {
+    Dim3 gridDim, blockDim, blockIdx, threadIdx;
+};
+
+// What a per-block kernel body sees: its block, and the block-shared memory
+// of the launch (sharedBytes bytes, 16-byte aligned, contents undefined).
+struct BlockIdx {
+    Dim3 gridDim, blockDim, blockIdx;
+    void* shared;
+    size_t sharedBytes;
+};
+
+struct LaunchConfig {
+    Dim3 grid;
+    Dim3 block;
+    size_t sharedBytes = 0;
+    Stream stream = nullptr;
+    const char* label = "";  // the kernel's name, used by fault injection
+};
+
+namespace detail {
+using BlockFn = void (*)(void* body, const BlockIdx& b);
+// Validates the configuration (zero or oversized dimension, more than 1024
+// threads a block, grid y or z above 65535, shared memory above the device
+// limit: ErrorInvalidConfiguration on the calling thread, nothing run), then
+// runs fn for every block in parallel.  Returns the launch error.
+Error launchBlocks(const LaunchConfig& cfg, BlockFn fn, void* body);
+}  // namespace detail
+
+// Per-block kernel: body(const BlockIdx&) is called once per block and computes
+// the block's whole output.  Blocks run in parallel and must not depend on
+// each other; a body takes no locks, throws nothing and allocates nothing.
+template <class Body>
+Error launchPerBlock(const LaunchConfig& cfg, Body&& body) {
+    using B = std::remove_reference_t<Body>;
+    return detail::launchBlocks(
+        cfg, [](void* p, const BlockIdx& b) { (*static_cast<B*>(p))(b); },
+        const_cast<void*>(static_cast<const void*>(&body)));
+}
+
+// Per-thread kernel: body(const ThreadIdx&) is called once for every thread
+// of every block.
+template <class Body>
+Error launchPerThread(const LaunchConfig& cfg, Body&& body) {
+    auto perBlock = [&body](const BlockIdx& b) {
+        ThreadIdx t{b.gridDim, b.blockDim, b.blockIdx, Dim3{}};
+        for (unsigned z = 0; z < b.blockDim.z; ++z)
+            for (unsigned y = 0; y < b.blockDim.y; ++y)
+                for (unsigned x = 0; x < b.blockDim.x; ++x) {
+                    t.threadIdx = Dim3{x, y, z};
+                    body(t);
+                }
+    };
+    return launchPerBlock(cfg, perBlock);
+}
+
+}  // namespace gpurt

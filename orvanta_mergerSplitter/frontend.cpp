@@ -1,0 +1,1 @@
+#include "orvanta_sdk.h"
