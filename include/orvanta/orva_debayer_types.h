@@ -6,6 +6,16 @@
 
 ORVA_EXTERN_C_BEGIN
 
+/* Demosaic algorithm of a debayer component (32-bit code). */
+typedef enum {
+    ORVA_DFPD = 0, /* directional filtering with a posteriori decision */
+    ORVA_HQLI = 1, /* high-quality linear interpolation (5x5 linear filters) */
+    ORVA_MG = 2    /* two-stage weighted interpolation, 12/16-bit sources only */
+} orvaDebayerType_t;
+
+/* Opaque handle of a debayer component. */
+typedef struct orvaDebayerHandleRecord* orvaDebayerHandle_t;
+
 ORVA_EXTERN_C_END
 
 #endif
