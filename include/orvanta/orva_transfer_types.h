@@ -1,10 +1,30 @@
-/* Public records and enumerations of this component family. */
+/* Public records and enumerations of the data import, export and
+   multiplexer family. */
 #ifndef ORVANTA_ORVA_TRANSFER_TYPES_H
 #define ORVANTA_ORVA_TRANSFER_TYPES_H
 
 #include "orva_base.h"
 
 ORVA_EXTERN_C_BEGIN
+
+/* Conversion applied by an export's Copy. */
+typedef enum {
+    ORVA_EXPORT_CONVERT_NONE = 0,
+    ORVA_EXPORT_CONVERT_BGR = 1
+} orvaExportConvert_t;
+
+/* Parameter record of the export Copy calls (the pointer may be NULL).
+   Layout: convert, 32-bit, offset 0; 4 bytes in all. */
+typedef struct {
+    orvaExportConvert_t convert;
+} orvaExportParameters_t;
+
+/* Opaque handles of the data-transfer objects and the multiplexer. */
+typedef struct orvaImportFromHostStruct* orvaImportFromHostHandle_t;
+typedef struct orvaImportFromDeviceStruct* orvaImportFromDeviceHandle_t;
+typedef struct orvaExportToHostStruct* orvaExportToHostHandle_t;
+typedef struct orvaExportToDeviceStruct* orvaExportToDeviceHandle_t;
+typedef struct orvaMuxStruct* orvaMuxHandle_t;
 
 ORVA_EXTERN_C_END
 
