@@ -47,10 +47,10 @@ typedef struct {
 } orvaRgbToGrayscale_t;
 
 /* Handles: opaque, owned by the application between Create and Destroy. */
-typedef void* orvaRawUnpackerHandle_t;
-typedef void* orvaSurfaceConverterHandle_t;
-typedef void* orvaBayerSplitterHandle_t;
-typedef void* orvaBayerMergerHandle_t;
+typedef struct orvaRawUnpackerHandleRecord* orvaRawUnpackerHandle_t;
+typedef struct orvaSurfaceConverterHandleRecord* orvaSurfaceConverterHandle_t;
+typedef struct orvaBayerSplitterHandleRecord* orvaBayerSplitterHandle_t;
+typedef struct orvaBayerMergerHandleRecord* orvaBayerMergerHandle_t;
 
 ORVA_EXTERN_C_END
 
