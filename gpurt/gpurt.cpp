@@ -1,2 +1,0 @@
-// Device runtime stand-in: implementation.
-#include "gpurt/gpurt.h"
