@@ -37,9 +37,16 @@ protected:
 public:
     MemSpace memSpace;
     uint32_t allocatedSize = 0;
-    // Set when the release in the destructor failed; Destroy reports 14.
+    // Set when a release in a destructor failed; Destroy then reports 14
+    // after finishing the destruction.
     static thread_local bool releaseFailed;
 };
+
+// Releases a space from a destructor: a failing free never leaves it, it
+// sets BaseComponent::releaseFailed instead.  For every owner of a space
+// (components, data-transfer objects, the JPEG decoder's buffer set).
+void releaseInDestructor(MemSpace& space) noexcept;
+void releaseInDestructor(PinnedMemSpace& space) noexcept;
 
 class AttachableComponent : public BaseComponent, public virtual IAttachable {
 public:
@@ -56,3 +63,4 @@ struct ComponentHandle {
     orvaSignature signature;
     IAllocatable* object = nullptr;  // owned
 };
+static_assert(sizeof(ComponentHandle) == 16, "signature and pointer");

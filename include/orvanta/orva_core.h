@@ -6,6 +6,44 @@
 
 ORVA_EXTERN_C_BEGIN
 
+/* One CUDA device as listed by orvaGetDevices (288 bytes). */
+typedef struct {
+    char name[256];       /*   0: zero-terminated device name */
+    int32_t major;        /* 256: compute capability */
+    int32_t minor;        /* 260 */
+    int32_t integrated;   /* 264 */
+    int32_t reserved0;    /* 268 */
+    int32_t pciDeviceID;  /* 272 */
+    int32_t reserved1;    /* 276 */
+    uint64_t totalGlobalMem; /* 280: device memory in bytes */
+} orvaDeviceProperty_t;
+
+/* Opaque GPU timer. */
+typedef struct orvaGpuTimer* orvaGpuTimerHandle_t;
+
+/* Selects the device of the lowest set bit of deviceMask for the calling
+   thread and checks it. */
+ORVA_API orvaStatus_t orvaInit(uint32_t deviceMask, bool openGLInterop);
+/* Lists the devices: *devices receives an array of *count records that the
+   caller frees with free(). */
+ORVA_API orvaStatus_t orvaGetDevices(orvaDeviceProperty_t** devices, int* count);
+/* Every processing call waits for the device before it returns. */
+ORVA_API orvaStatus_t orvaEnableInterfaceSynchronization(bool enable);
+/* Every kernel launch waits for the device before its error check. */
+ORVA_API orvaStatus_t orvaEnableKernelTrace(bool enable);
+/* The handle through which orvanta_denoise shares the switches and trace. */
+ORVA_API orvaStatus_t orvaGetSdkParametersHandle(void** handle);
+/* Page-locked host memory. */
+ORVA_API orvaStatus_t orvaMalloc(void** p, uint32_t bytes);
+ORVA_API orvaStatus_t orvaFree(void* p);
+
+/* GPU time between Start and Stop on the calling thread's stream. */
+ORVA_API orvaStatus_t orvaGpuTimerCreate(orvaGpuTimerHandle_t* handle);
+ORVA_API orvaStatus_t orvaGpuTimerStart(orvaGpuTimerHandle_t handle);
+ORVA_API orvaStatus_t orvaGpuTimerStop(orvaGpuTimerHandle_t handle);
+ORVA_API orvaStatus_t orvaGpuTimerGetTime(orvaGpuTimerHandle_t handle, float* milliseconds);
+ORVA_API orvaStatus_t orvaGpuTimerDestroy(orvaGpuTimerHandle_t handle);
+
 ORVA_EXTERN_C_END
 
 #endif

@@ -1,0 +1,16 @@
+// The check that follows every kernel launch.
+#include "orvaexception.h"
+#include "sdkparameters.h"
+#include "streamglobal.h"
+#include "trace.h"
+
+void checkKernelLaunch(const char* label) {
+    // With kernel trace on, a kernel that faults while running is reported
+    // here, under its own label.
+    if (kernelTraceEnabled()) (void)gpurt::deviceSynchronize();
+    gpurt::Error err = gpurt::getLastError();
+    if (err != gpurt::Success) {
+        traceCudaResult(label, static_cast<int>(err));
+        orvaRaise(ORVA_INTERNAL_ERROR, "cudahelpers", 26);
+    }
+}

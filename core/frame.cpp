@@ -1,0 +1,61 @@
+// The non-template parts of the exported-call frame.
+#include "frame.h"
+
+#include <string>
+
+#include "trace.h"
+
+void traceComponentMemory(uint32_t allocatedBytes) {
+    if (!traceIsOpen()) return;
+    if (allocatedBytes != 0)
+        traceParamInt("allocated component memory, KB", static_cast<int32_t>(allocatedBytes >> 10));
+    traceAvailableMemory();
+}
+
+orvaStatus_t tracedChangeSrcBuffer(const char* label, const void* handle,
+                                   orvaDeviceSurfaceBufferHandle_t src) noexcept {
+    return tracedCall(label, [&] {
+        traceParamPointer("handle", handle);
+        traceDeviceSurfaceBuffer("source buffer", src);
+        IAttachable* component = componentOf<IAttachable>(handle);
+        if (!src) orvaRaise(ORVA_INVALID_VALUE, "frame", 22);
+        component->attach(src, libraryTraceHandle());
+    });
+}
+
+orvaStatus_t tracedDestroy(const char* label, const char* name, void* handle) noexcept {
+    return tracedCall(label, [&] {
+        traceParamPointer("handle", handle);
+        ComponentHandle* rec = liveHandle<ComponentHandle>(handle, HandleKind::Component);
+        uint32_t bytes = 0;
+        if (rec->object) rec->object->getAllocatedGpuMemorySize(&bytes);
+        traceComponentMemory(bytes);
+        // Of two racing destroys of one handle only one gets here.
+        if (!takeLiveHandle(rec, HandleKind::Component)) orvaRaise(ORVA_INVALID_HANDLE, "handlesignature", 28);
+        BaseComponent::releaseFailed = false;
+        bool failed = false;
+        try {
+            delete rec->object;
+        } catch (...) {
+            failed = true;  // a destructor that raised anyway: the record still goes
+        }
+        failed = failed || BaseComponent::releaseFailed;
+        BaseComponent::releaseFailed = false;
+        rec->object = nullptr;
+        rec->signature.invalidate();
+        delete rec;
+        traceQuietly([&] {
+            traceLine((std::string(name) + ". Destroyed.").c_str());
+            if (traceIsOpen()) traceAvailableMemory();
+        });
+        if (failed) orvaRaise(ORVA_INTERNAL_ERROR, "memspace", 54);
+    });
+}
+
+orvaStatus_t componentGetAllocatedGpuMemorySize(const void* handle, uint32_t* bytes) noexcept {
+    return untracedCall([&] {
+        IAllocatable* component = componentOf<IAllocatable>(handle);
+        if (!bytes) orvaRaise(ORVA_INVALID_VALUE, "frame", 58);
+        component->getAllocatedGpuMemorySize(bytes);
+    });
+}

@@ -1,0 +1,130 @@
+// Device selection and enumeration, the global switches, page-locked host
+// memory and the SDK-parameters handle.
+#include <cstdlib>
+#include <cstring>
+
+#include "frame.h"
+#include "gpurt/gpurt.h"
+#include "orvanta/orva_core.h"
+#include "sdkparameters.h"
+#include "trace.h"
+
+static_assert(sizeof(orvaDeviceProperty_t) == 288, "layout of orvaDeviceProperty_t");
+static_assert(offsetof(orvaDeviceProperty_t, name) == 0, "layout of orvaDeviceProperty_t");
+static_assert(offsetof(orvaDeviceProperty_t, major) == 256, "layout of orvaDeviceProperty_t");
+static_assert(offsetof(orvaDeviceProperty_t, minor) == 260, "layout of orvaDeviceProperty_t");
+static_assert(offsetof(orvaDeviceProperty_t, integrated) == 264, "layout of orvaDeviceProperty_t");
+static_assert(offsetof(orvaDeviceProperty_t, pciDeviceID) == 272, "layout of orvaDeviceProperty_t");
+static_assert(offsetof(orvaDeviceProperty_t, totalGlobalMem) == 280, "layout of orvaDeviceProperty_t");
+
+namespace {
+std::atomic<uint8_t> g_openGL{0};  // the OpenGL-interoperability byte of orvaInit
+}
+
+void interfaceSynchronize() {
+    if (!interfaceSynchronizationEnabled()) return;
+    if (gpurt::deviceSynchronize() != gpurt::Success) orvaRaise(ORVA_INTERNAL_ERROR, "globalmethods", 11);
+}
+
+namespace {
+
+orvaStatus_t selectDevice(uint32_t deviceMask, bool openGL) {
+    if (deviceMask == 0) return ORVA_INVALID_DEVICE;
+    g_openGL.store(openGL ? 1 : 0);
+    int index = __builtin_ctz(deviceMask);
+    int count = 0;
+    if (gpurt::getDeviceCount(&count) != gpurt::Success) return ORVA_INVALID_DEVICE;
+    if (count <= 0 || index >= count) return ORVA_INVALID_DEVICE;
+    int driver = 0, runtime = 0;
+    if (gpurt::driverGetVersion(&driver) != gpurt::Success) return ORVA_INVALID_DEVICE;
+    if (gpurt::runtimeGetVersion(&runtime) != gpurt::Success) return ORVA_INVALID_DEVICE;
+    if (driver < runtime) return static_cast<orvaStatus_t>(ORVA_STATUS_OLD_DRIVER);
+    gpurt::DeviceProp prop{};
+    if (gpurt::getDeviceProperties(&prop, index) != gpurt::Success) return ORVA_INVALID_DEVICE;
+    if (prop.major < 3) return ORVA_INCOMPATIBLE_DEVICE;
+    if (openGL) {
+        if (gpurt::glSetGLDevice(index) != gpurt::Success) return ORVA_INVALID_DEVICE;
+        return ORVA_OK;
+    }
+    if (gpurt::setDevice(index) != gpurt::Success) return ORVA_INVALID_DEVICE;
+    void* probe = nullptr;
+    if (gpurt::mallocHost(&probe, 4) != gpurt::Success) return ORVA_INSUFFICIENT_HOST_MEMORY;
+    if (gpurt::freeHost(probe) != gpurt::Success) return ORVA_INTERNAL_ERROR;
+    return ORVA_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+ORVA_API orvaStatus_t orvaInit(uint32_t deviceMask, bool openGLInterop) {
+    try {
+        return selectDevice(deviceMask, openGLInterop);
+    } catch (...) {
+        return ORVA_INVALID_DEVICE;
+    }
+}
+
+ORVA_API orvaStatus_t orvaGetDevices(orvaDeviceProperty_t** devices, int* count) {
+    if (!devices || !count) return ORVA_INVALID_VALUE;
+    orvaDeviceProperty_t* list = nullptr;
+    try {
+        int n = 0;
+        if (gpurt::getDeviceCount(&n) != gpurt::Success) return ORVA_INVALID_DEVICE;
+        *count = n;
+        if (n <= 0) return ORVA_INVALID_DEVICE;
+        // Zero-filled, so no byte handed out is uninitialised.
+        list = static_cast<orvaDeviceProperty_t*>(std::calloc(static_cast<size_t>(n), sizeof(orvaDeviceProperty_t)));
+        if (!list) return ORVA_INVALID_DEVICE;
+        for (int i = 0; i < n; ++i) {
+            gpurt::DeviceProp prop{};
+            if (gpurt::getDeviceProperties(&prop, i) != gpurt::Success) {
+                std::free(list);
+                return ORVA_INVALID_DEVICE;
+            }
+            orvaDeviceProperty_t& d = list[i];
+            size_t len = strnlen(prop.name, sizeof(d.name) - 1);
+            std::memcpy(d.name, prop.name, len);
+            d.name[len] = '\0';
+            d.major = prop.major;
+            d.minor = prop.minor;
+            d.integrated = prop.integrated;
+            d.pciDeviceID = prop.pciDeviceID;
+            d.totalGlobalMem = static_cast<uint64_t>(prop.totalGlobalMem);
+        }
+        *devices = list;
+        return ORVA_OK;
+    } catch (...) {
+        std::free(list);
+        return ORVA_INVALID_DEVICE;
+    }
+}
+
+ORVA_API orvaStatus_t orvaEnableInterfaceSynchronization(bool enable) {
+    setFlag(FLAG_INTERFACE_SYNC, enable);
+    return ORVA_OK;
+}
+
+ORVA_API orvaStatus_t orvaEnableKernelTrace(bool enable) {
+    setFlag(FLAG_KERNEL_TRACE, enable);
+    return ORVA_OK;
+}
+
+ORVA_API orvaStatus_t orvaGetSdkParametersHandle(void** handle) {
+    if (!handle) return ORVA_INVALID_VALUE;
+    orvaSdkParameters& record = sdkParametersRecord();
+    record.flags = flagBlock();
+    record.trace = &libraryTraceHandle();
+    *handle = &record;
+    return ORVA_OK;
+}
+
+ORVA_API orvaStatus_t orvaMalloc(void** p, uint32_t bytes) {
+    return gpurt::mallocHost(p, bytes) == gpurt::Success ? ORVA_OK : ORVA_INSUFFICIENT_HOST_MEMORY;
+}
+
+ORVA_API orvaStatus_t orvaFree(void* p) {
+    return gpurt::freeHost(p) == gpurt::Success ? ORVA_OK : ORVA_INTERNAL_ERROR;
+}
+
+}  // extern "C"
