@@ -32,3 +32,10 @@ void launchBlockKernel(const char* label, gpurt::Dim3 grid, gpurt::Dim3 block, s
 inline unsigned divUp(unsigned long long a, unsigned long long b) {
     return static_cast<unsigned>((a + b - 1) / b);
 }
+
+// f1 x f2 x f3 rounded up to a multiple of m (m not 0), in unsigned 32-bit
+// arithmetic.
+inline uint32_t alignedProduct(uint32_t f1, uint32_t f2, uint32_t f3, uint32_t m) {
+    uint32_t p = f1 * f2 * f3;
+    return p + (m - p % m) % m;
+}
