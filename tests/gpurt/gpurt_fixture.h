@@ -1,0 +1,25 @@
+// Every gpurt test starts and ends on the default emulated device, without
+// leaking device or page-locked memory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "gpurt/gpurt.h"
+#include "gpurt/gpurt_control.h"
+
+class Gpurt : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gpurt::control::reset();
+        allocs_ = gpurt::control::liveDeviceAllocations();
+        pinned_ = gpurt::control::livePinnedBlocks();
+    }
+    void TearDown() override {
+        gpurt::control::reset();
+        EXPECT_EQ(gpurt::control::liveDeviceAllocations(), allocs_);
+        EXPECT_EQ(gpurt::control::livePinnedBlocks(), pinned_);
+    }
+
+private:
+    size_t allocs_ = 0, pinned_ = 0;
+};
