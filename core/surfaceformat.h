@@ -21,7 +21,8 @@ const SurfaceFormatInfo& surfaceFormatInfo(uint32_t format);
 
 // Per-format functions.  Sizes are computed in 64 bits; pitches of widths up
 // to 65535 always fit 32 bits.
-uint32_t surfacePitch(uint32_t format, uint32_t width);
+uint32_t surfacePitch(uint32_t format, uint32_t width);  // saturates at UINT32_MAX
+uint64_t surfacePitch64(uint32_t format, uint32_t width);  // exact
 uint32_t surfaceBytesPerChannel(uint32_t format);
 uint32_t surfaceChannels(uint32_t format);
 uint32_t surfaceBitsPerChannel(uint32_t format);

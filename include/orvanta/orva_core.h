@@ -44,6 +44,21 @@ ORVA_API orvaStatus_t orvaGpuTimerStop(orvaGpuTimerHandle_t handle);
 ORVA_API orvaStatus_t orvaGpuTimerGetTime(orvaGpuTimerHandle_t handle, float* milliseconds);
 ORVA_API orvaStatus_t orvaGpuTimerDestroy(orvaGpuTimerHandle_t handle);
 
+/* Sizes of a device surface as seen by the application (28 bytes). */
+typedef struct {
+    uint32_t surfaceFmt; /*  0 */
+    uint32_t width;      /*  4: current */
+    uint32_t height;     /*  8 */
+    uint32_t pitch;      /* 12 */
+    uint32_t maxWidth;   /* 16 */
+    uint32_t maxHeight;  /* 20 */
+    uint32_t maxPitch;   /* 24 */
+} orvaDeviceSurfaceBufferInfo_t;
+
+/* Fills info from the surface record (all zeros for a null surface). */
+ORVA_API orvaStatus_t orvaGetDeviceSurfaceBufferInfo(orvaDeviceSurfaceBufferHandle_t surface,
+                                                     orvaDeviceSurfaceBufferInfo_t* info);
+
 ORVA_EXTERN_C_END
 
 #endif

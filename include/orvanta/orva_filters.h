@@ -5,6 +5,187 @@
 
 ORVA_EXTERN_C_BEGIN
 
+/* ------------------------------------------------------------ image filters */
+
+/* Filter type of the image-filter component (32-bit code 1..42). */
+typedef enum {
+    ORVA_GAUSSIAN_SHARPEN = 1,
+    ORVA_LUT_8_8 = 2,
+    ORVA_LUT_8_8_C = 3,
+    ORVA_LUT_8_12 = 4,
+    ORVA_LUT_8_12_C = 5,
+    ORVA_LUT_8_16 = 6,
+    ORVA_LUT_8_16_C = 7,
+    ORVA_LUT_8_16_BAYER = 8,
+    ORVA_LUT_10_16 = 9,
+    ORVA_LUT_10_16_BAYER = 10,
+    ORVA_LUT_12_8 = 11,
+    ORVA_LUT_12_8_C = 12,
+    ORVA_LUT_12_12 = 13,
+    ORVA_LUT_12_12_C = 14,
+    ORVA_LUT_12_16 = 15,
+    ORVA_LUT_12_16_C = 16,
+    ORVA_LUT_12_16_BAYER = 17,
+    ORVA_LUT_14_16 = 18,
+    ORVA_LUT_14_16_BAYER = 19,
+    ORVA_LUT_16_16 = 20,
+    ORVA_LUT_16_16_C = 21,
+    ORVA_LUT_16_8 = 22,
+    ORVA_LUT_16_8_C = 23,
+    ORVA_LUT_16_16_BAYER = 24,
+    ORVA_LUT_16_16_FR = 25,
+    ORVA_LUT_16_16_FR_C = 26,
+    ORVA_LUT_16_16_FR_BAYER = 27,
+    ORVA_HSV_LUT_3D = 28,
+    ORVA_RGB_LUT_3D = 29,
+    ORVA_TONE_CURVE = 30,
+    ORVA_SAM = 31,
+    ORVA_SAM16 = 32,
+    ORVA_BASE_COLOR_CORRECTION = 33,
+    ORVA_WHITE_BALANCE = 34,
+    ORVA_COLUMN_FILTER = 35,
+    ORVA_COLOR_SATURATION_HSL = 36,
+    ORVA_COLOR_SATURATION_HSV = 37,
+    ORVA_MEDIAN = 38,
+    ORVA_BAYER_BLACK_SHIFT = 39,
+    ORVA_DEFRINGE = 40,
+    ORVA_BAD_PIXEL_CORRECTION_5X5 = 41,
+    ORVA_BINNING = 42
+} orvaImageFilterType_t;
+
+/* How a table entry e combines with a pixel component a (32-bit). */
+typedef enum {
+    ORVA_OP_REPLACE = 0,  /* e */
+    ORVA_OP_ADD = 1,      /* a + e */
+    ORVA_OP_MULTIPLY = 2  /* a * e */
+} orvaColorSaturationOperationType_t;
+
+/* Component that indexes a colour-saturation curve (32-bit): 0 hue,
+   1 saturation, 2 lightness or value. */
+typedef uint32_t orvaColorSaturationChannelType_t;
+
+typedef enum {
+    ORVA_BINNING_MODE_NONE = 0,
+    ORVA_BINNING_MODE_SUM = 1,
+    ORVA_BINNING_MODE_AVERAGE = 2
+} orvaBinningMode_t;
+
+/* Gaussian sharpen (8 bytes). */
+typedef struct {
+    double sigma; /* 0 */
+} orvaGaussianFilter_t;
+
+/* Column filter (4 bytes). */
+typedef struct {
+    int32_t columnOffset; /* 0: zero-based column to repair */
+} orvaColumnFilter_t;
+
+/* One-dimensional look-up tables: the tables are the whole record.  The
+   colour records hold R, G and B one after the other. */
+typedef struct { uint8_t lut[256]; } orvaLut_8_t;                                          /* 256 */
+typedef struct { uint8_t lutR[256]; uint8_t lutG[256]; uint8_t lutB[256]; } orvaLut_8_C_t; /* 768 */
+typedef struct { uint16_t lut[256]; } orvaLut_8_16_t;                                      /* 512 */
+typedef struct { uint16_t lutR[256]; uint16_t lutG[256]; uint16_t lutB[256]; } orvaLut_8_16_C_t; /* 1536 */
+typedef struct { uint16_t lut[1024]; } orvaLut_10_t;                                       /* 2048 */
+typedef struct { uint8_t lut[4096]; } orvaLut_12_8_t;                                      /* 4096 */
+typedef struct { uint8_t lutR[4096]; uint8_t lutG[4096]; uint8_t lutB[4096]; } orvaLut_12_8_C_t; /* 12288 */
+typedef struct { uint16_t lut[4096]; } orvaLut_12_t;                                       /* 8192 */
+typedef struct { uint16_t lutR[4096]; uint16_t lutG[4096]; uint16_t lutB[4096]; } orvaLut_12_C_t; /* 24576 */
+typedef struct { uint16_t lut[16384]; } orvaLut_16_t;                                      /* 32768 */
+typedef struct { uint16_t lutR[16384]; uint16_t lutG[16384]; uint16_t lutB[16384]; } orvaLut_16_C_t; /* 98304 */
+typedef struct { uint16_t lut[65536]; } orvaLut_16_fr_t;                                   /* 131072 */
+typedef struct { uint16_t lutR[65536]; uint16_t lutG[65536]; uint16_t lutB[65536]; } orvaLut_16_fr_C_t; /* 393216 */
+typedef struct { uint8_t lut[16384]; } orvaLut_16_8_t;                                     /* 16384 */
+typedef struct { uint8_t lutR[16384]; uint8_t lutG[16384]; uint8_t lutB[16384]; } orvaLut_16_8_C_t; /* 49152 */
+
+/* HSV 3D LUT (48 bytes).  Each table holds dimH x dimS x dimV floats, the
+   value index innermost. */
+typedef struct {
+    int32_t dimH;                                  /*  0 */
+    int32_t dimS;                                  /*  4 */
+    int32_t dimV;                                  /*  8 */
+    orvaColorSaturationOperationType_t operationH; /* 12 */
+    orvaColorSaturationOperationType_t operationS; /* 16 */
+    orvaColorSaturationOperationType_t operationV; /* 20 */
+    float* lutH;                                   /* 24: host */
+    float* lutS;                                   /* 32 */
+    float* lutV;                                   /* 40 */
+} orvaHsvLut3D_t;
+
+/* RGB 3D LUT (32 bytes with padding).  Each table holds size1D^3 floats, the
+   red index innermost. */
+typedef struct {
+    float* lutR;    /*  0: host */
+    float* lutG;    /*  8 */
+    float* lutB;    /* 16 */
+    int32_t size1D; /* 24 */
+} orvaRGBLut_3D_t;
+
+/* Per-pixel offset and gain (SAM), 16 bytes; either matrix may be NULL. */
+typedef struct {
+    int8_t* blackShiftMatrix; /* 0: h rows of r4(w) signed bytes */
+    float* correctionMatrix;  /* 8: h rows of w gains */
+} orvaMad_t;
+
+/* 16-bit per-pixel offset and gain (SAM16), 16 bytes. */
+typedef struct {
+    int16_t* blackShiftMatrix; /* 0: h rows of r4(2w) bytes of signed 16-bit values */
+    float* correctionMatrix;   /* 8 */
+} orvaMad16_t;
+
+/* Bayer black shift (16 bytes). */
+typedef struct {
+    float blackShift[3];             /*  0: red, green, blue samples */
+    orvaBayerPattern_t bayerPattern; /* 12 */
+} orvaBayerBlackShift_t;
+
+/* Base colour correction (60 bytes). */
+typedef struct {
+    float matrix[12];      /*  0: 3 rows of (gain R, gain G, gain B, offset) */
+    int32_t whiteLevel[3]; /* 48 */
+} orvaBaseColorCorrection_t;
+
+/* Colour saturation, HSL and HSV (12312 bytes). */
+typedef struct {
+    float Lut[3][1024];                                /*     0: hue, saturation, lightness/value curves */
+    orvaColorSaturationOperationType_t operation[3];  /* 12288 */
+    orvaColorSaturationChannelType_t channel[3];      /* 12300 */
+} orvaColorSaturation_t;
+
+/* White balance (20 bytes). */
+typedef struct {
+    float R;                         /*  0 */
+    float G1;                        /*  4 */
+    float G2;                        /*  8 */
+    float B;                         /* 12 */
+    orvaBayerPattern_t bayerPattern; /* 16 */
+} orvaWhiteBalance_t;
+
+/* Binning (12 bytes). */
+typedef struct {
+    orvaBinningMode_t mode; /* 0 */
+    int32_t factorX;        /* 4 */
+    int32_t factorY;        /* 8 */
+} orvaBinning_t;
+
+/* ------------------------------------------------------ geometry and resize */
+
+/* Affine transform type: single-bit values (32-bit). */
+typedef enum {
+    ORVA_AFFINE_FLIP = 1,
+    ORVA_AFFINE_FLOP = 2,
+    ORVA_AFFINE_ROTATION_180 = 4,
+    ORVA_AFFINE_ROTATION_90_LEFT = 8,
+    ORVA_AFFINE_ROTATION_90_LEFT_FLOPPED = 16,
+    ORVA_AFFINE_ROTATION_90_RIGHT = 32,
+    ORVA_AFFINE_ROTATION_90_RIGHT_FLOPPED = 64
+} orvaAffineType_t;
+
+/* Resize algorithm (32-bit). */
+typedef enum {
+    ORVA_LANCZOS = 1
+} orvaResizeType_t;
+
 ORVA_EXTERN_C_END
 
 #endif

@@ -1,0 +1,59 @@
+// Device and page-locked memory spaces: one allocation per plan.
+#include "memspace.h"
+
+#include "gpurt/gpurt.h"
+
+namespace {
+
+// Grows a plan by bytes rounded up to 128 and returns the reservation's
+// offset.  The allocation size is kept in 32 bits, so a plan that outgrows
+// them is refused here rather than allocated short.
+uint64_t growPlan(uint64_t& size, uint64_t bytes) {
+    const uint64_t limit = UINT32_MAX;
+    if (bytes > limit) orvaRaise(ORVA_INVALID_SIZE, "memspace", 20);
+    uint64_t rounded = (bytes + 127) & ~uint64_t(127);
+    if (size + rounded > limit) orvaRaise(ORVA_INVALID_SIZE, "memspace", 20);
+    uint64_t offset = size;
+    size += rounded;
+    return offset;
+}
+
+}  // namespace
+
+uint64_t MemSpace::reserveBytes(uint64_t bytes) { return growPlan(size, bytes); }
+
+void MemSpace::allocate() {
+    if (base != 0) orvaRaise(ORVA_INTERNAL_ERROR, "memspace", 85);
+    if (size == 0) return;
+    void* p = nullptr;
+    if (gpurt::malloc(&p, static_cast<size_t>(size)) != gpurt::Success || p == nullptr)
+        orvaRaise(ORVA_INSUFFICIENT_DEVICE_MEMORY, "memspace", 47);
+    base = reinterpret_cast<uint64_t>(p);
+    allocatedBytes = static_cast<uint32_t>(size);
+}
+
+void MemSpace::release() {
+    if (base == 0) return;
+    void* p = reinterpret_cast<void*>(base);
+    base = 0;
+    if (gpurt::free(p) != gpurt::Success) orvaRaise(ORVA_INTERNAL_ERROR, "memspace", 54);
+}
+
+uint64_t PinnedMemSpace::reserveBytes(uint64_t bytes) { return growPlan(size, bytes); }
+
+void PinnedMemSpace::allocate() {
+    if (base != 0) orvaRaise(ORVA_INTERNAL_ERROR, "memspace", 85);
+    if (size == 0) return;
+    void* p = nullptr;
+    if (gpurt::hostAlloc(&p, static_cast<size_t>(size), 0) != gpurt::Success || p == nullptr)
+        orvaRaise(ORVA_INSUFFICIENT_HOST_MEMORY, "memspace", 31);
+    base = reinterpret_cast<uint64_t>(p);
+    allocatedBytes = static_cast<uint32_t>(size);
+}
+
+void PinnedMemSpace::release() {
+    if (base == 0) return;
+    void* p = reinterpret_cast<void*>(base);
+    base = 0;
+    if (gpurt::freeHost(p) != gpurt::Success) orvaRaise(ORVA_INTERNAL_ERROR, "memspace", 38);
+}

@@ -1,1 +1,0 @@
-#include "orvanta_sdk.h"
