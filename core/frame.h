@@ -122,9 +122,14 @@ void traceComponentMemory(uint32_t allocatedBytes);
 // is ORVA_INVALID_VALUE.  On any failure nothing is left allocated and the
 // out pointers are not written.  outDst may be null for components without
 // a destination; the "destination buffer" line is printed when it is not.
-template <class I, class TraceArgs, class Build, class H>
+// traceResult(), when given, prints the component's own result lines after
+// "destination buffer" (before the memory lines) of a successful Create.
+struct NoTraceLines {
+    void operator()() const {}
+};
+template <class I, class TraceArgs, class Build, class H, class TraceResult = NoTraceLines>
 orvaStatus_t tracedCreate(const char* label, H* outHandle, orvaDeviceSurfaceBufferHandle_t* outDst,
-                          TraceArgs&& traceArgs, Build&& build) noexcept {
+                          TraceArgs&& traceArgs, Build&& build, TraceResult&& traceResult = TraceResult{}) noexcept {
     return tracedCall(label, [&] {
         traceArgs();
         if (!outHandle) orvaRaise(ORVA_INVALID_VALUE, "frame", 130);
@@ -154,6 +159,7 @@ orvaStatus_t tracedCreate(const char* label, H* outHandle, orvaDeviceSurfaceBuff
         traceQuietly([&] {
             traceParamPointer("handle", h);
             if (outDst) traceDeviceSurfaceBuffer("destination buffer", dst);
+            traceResult();
             traceComponentMemory(bytes);
         });
     });
