@@ -1,0 +1,256 @@
+// Debayer component: bit-exact agreement with scalar references of HQLI and
+// DFPD, the guard zone around the destination, value ranges, the directional
+// decision and the argument checks of Create and Transform.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+
+#include "debayer_harness.h"
+#include "gpurt/gpurt_control.h"
+#include "orvanta/orva_debayer.h"
+#include "orvanta_debayer/debayer.h"
+
+using dbref::Image;
+using dbref::Rgb;
+using dbtest::demosaic;
+
+namespace {
+
+int maxValueOf(uint32_t format) { return format == 0 ? 255 : (format == 2 ? 4095 : 65535); }
+
+Rgb reference(orvaDebayerType_t type, const Image& m, int pattern, int L) {
+    return type == ORVA_HQLI ? dbref::hqli(m, pattern, L) : dbref::dfpd(m, pattern, L);
+}
+
+const char* typeName(orvaDebayerType_t t) { return t == ORVA_HQLI ? "HQLI" : (t == ORVA_DFPD ? "DFPD" : "MG"); }
+
+// Sizes straddling the kernels' tiles (128 x 8 / 124, 64 x 16 / 62, 64 x 32,
+// 128 x 16), always below the component's maximum of 200 x 104.
+const std::pair<int, int> kSizes[] = {{64, 64},  {127, 65}, {128, 71}, {129, 72}, {130, 88},
+                                      {191, 100}, {192, 65}, {193, 88}, {129, 100}, {193, 71}};
+
+class BitExact : public ::testing::TestWithParam<std::tuple<orvaDebayerType_t, uint32_t, int>> {};
+
+TEST_P(BitExact, MatchesScalarReferenceOnNoise) {
+    const auto [type, format, pattern] = GetParam();
+    const int L = maxValueOf(format);
+    unsigned seed = 1;
+    for (auto [w, h] : kSizes) {
+        const Image m = dbref::noise(w, h, L, seed++);
+        const dbtest::Run r = demosaic(type, format, 200, 104, pattern, m);
+        ASSERT_EQ(ORVA_OK, r.create);
+        ASSERT_EQ(ORVA_OK, r.transform) << w << "x" << h;
+        std::string first;
+        EXPECT_EQ(0u, dbtest::mismatches(r.out, reference(type, m, pattern, L), &first))
+            << typeName(type) << " format " << format << " pattern " << pattern << " " << w << "x" << h << " first "
+            << first;
+        EXPECT_EQ(0u, r.guardBad) << "bytes outside " << w << "x" << h << " changed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Debayer, BitExact,
+                         ::testing::Combine(::testing::Values(ORVA_HQLI, ORVA_DFPD), ::testing::Values(0u, 2u, 4u),
+                                            ::testing::Values(1, 2, 3, 4)));
+
+// A component at its full maximum size, and a smooth scene where the
+// directional decision varies.
+TEST(Debayer, FullSizeSmoothSceneMatchesReference) {
+    for (orvaDebayerType_t type : {ORVA_HQLI, ORVA_DFPD})
+        for (uint32_t format : {0u, 2u, 4u})
+            for (int pattern = 1; pattern <= 4; ++pattern) {
+                const int L = maxValueOf(format), w = 131, h = 67;
+                Image m(w, h);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        const double r2 = double((x - 60) * (x - 60) + (y - 30) * (y - 30));
+                        m.at(x, y) = int(L * (0.5 + 0.5 * std::cos(r2 / 90.0)));
+                    }
+                const dbtest::Run r = demosaic(type, format, w, h, pattern, m);
+                ASSERT_EQ(ORVA_OK, r.transform);
+                std::string first;
+                EXPECT_EQ(0u, dbtest::mismatches(r.out, reference(type, m, pattern, L), &first))
+                    << typeName(type) << " format " << format << " pattern " << pattern << " " << first;
+                EXPECT_EQ(0u, r.guardBad);
+            }
+}
+
+TEST(Debayer, UniformFrameIsGray) {
+    for (orvaDebayerType_t type : {ORVA_HQLI, ORVA_DFPD})
+        for (uint32_t format : {0u, 2u, 4u})
+            for (int pattern = 1; pattern <= 4; ++pattern) {
+                const int value = format == 0 ? 200 : (format == 2 ? 4000 : 60000);
+                const dbtest::Run r = demosaic(type, format, 96, 70, pattern, Image(90, 66, value));
+                ASSERT_EQ(ORVA_OK, r.transform);
+                for (const Image* c : {&r.out.r, &r.out.g, &r.out.b})
+                    EXPECT_TRUE(std::all_of(c->v.begin(), c->v.end(), [&](int v) { return v == value; }))
+                        << typeName(type) << " format " << format << " pattern " << pattern;
+            }
+}
+
+// Two-level noise makes every filter overshoot both ways.
+TEST(Debayer, OutputsStayWithinTheSampleRange) {
+    for (orvaDebayerType_t type : {ORVA_HQLI, ORVA_DFPD})
+        for (uint32_t format : {0u, 2u, 4u}) {
+            const int L = maxValueOf(format);
+            Image m = dbref::noise(100, 80, 1, 7);
+            for (int& v : m.v) v *= L;
+            const dbtest::Run r = demosaic(type, format, 100, 80, 1, m);
+            ASSERT_EQ(ORVA_OK, r.transform);
+            int hi = 0, lo = L;
+            for (const Image* c : {&r.out.r, &r.out.g, &r.out.b})
+                for (int v : c->v) hi = std::max(hi, v), lo = std::min(lo, v);
+            EXPECT_EQ(L, hi) << typeName(type) << " format " << format;
+            EXPECT_EQ(0, lo);
+        }
+}
+
+// Constant columns whose rows repeat 0, 0, L: the vertical estimate is exact
+// and chosen; the transposed frame takes the horizontal one.  Both come out
+// gray away from the border.
+TEST(Debayer, DfpdPicksTheSmoothDirection) {
+    for (uint32_t format : {0u, 2u, 4u})
+        for (int pattern = 1; pattern <= 4; ++pattern)
+            for (bool transposed : {false, true}) {
+                const int L = maxValueOf(format), w = 72, h = 66;
+                Image m(w, h);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) m.at(x, y) = ((transposed ? y : x) % 3 == 2) ? L : 0;
+                const dbtest::Run r = demosaic(ORVA_DFPD, format, w, h, pattern, m);
+                ASSERT_EQ(ORVA_OK, r.transform);
+                dbref::Dfpd ref(m, pattern, L);
+                ref.run();
+                for (int y = 6; y < h - 6; ++y)
+                    for (int x = 6; x < w - 6; ++x) {
+                        const dbref::Site s = dbref::siteOf(pattern, x, y);
+                        if (s == dbref::RED || s == dbref::BLUE) {
+                            ASSERT_EQ(transposed ? 0 : 1, ref.d[ref.idx(x, y)]);
+                        }
+                        const int v = m.at(x, y);
+                        ASSERT_TRUE(r.out.r.at(x, y) == v && r.out.g.at(x, y) == v && r.out.b.at(x, y) == v)
+                            << "format " << format << " pattern " << pattern << " transposed " << transposed << " at "
+                            << x << "," << y;
+                    }
+            }
+}
+
+// ------------------------------------------------------------ arguments
+
+struct CreateCase {
+    int type;
+    uint32_t format;
+    uint32_t maxW, maxH;       // requested
+    uint32_t srcW, srcH;       // the source surface
+    orvaStatus_t expected;
+};
+
+TEST(Debayer, CreateChecks) {
+    const CreateCase cases[] = {
+        {ORVA_HQLI, 0, 64, 64, 64, 64, ORVA_OK},
+        {ORVA_HQLI, 0, 63, 64, 63, 64, ORVA_INVALID_SIZE},
+        {ORVA_DFPD, 2, 64, 63, 64, 63, ORVA_INVALID_SIZE},
+        {ORVA_HQLI, 0, 65536, 10, 65536, 10, ORVA_INVALID_SIZE},
+        {ORVA_HQLI, 0, 100, 65536, 100, 65536, ORVA_INVALID_SIZE},
+        {ORVA_DFPD, 4, 100, 80, 101, 80, ORVA_INVALID_VALUE},
+        {ORVA_DFPD, 4, 100, 80, 100, 81, ORVA_INVALID_VALUE},
+        {ORVA_MG, 0, 100, 80, 100, 80, ORVA_UNSUPPORTED_SURFACE},
+        {ORVA_HQLI, 1, 100, 80, 100, 80, ORVA_UNSUPPORTED_SURFACE},
+        {ORVA_DFPD, 5, 100, 80, 100, 80, ORVA_UNSUPPORTED_SURFACE},
+        {3, 0, 100, 80, 100, 80, ORVA_INVALID_VALUE},
+        {3, 7, 100, 80, 100, 80, ORVA_INVALID_VALUE},
+    };
+    for (const CreateCase& c : cases) {
+        // Only the record is needed: Create reads no source pixels.
+        orvaDeviceSurfaceBuffer src(c.srcW, c.srcH, c.format);
+        orvaDebayerHandle_t h = nullptr;
+        orvaDeviceSurfaceBufferHandle_t dst = nullptr;
+        const size_t before = gpurt::control::liveDeviceAllocations();
+        EXPECT_EQ(c.expected, orvaDebayerCreate(&h, orvaDebayerType_t(c.type), c.maxW, c.maxH, &src, &dst))
+            << "type " << c.type << " format " << c.format << " " << c.maxW << "x" << c.maxH;
+        if (c.expected == ORVA_OK) {
+            EXPECT_NE(nullptr, h);
+            EXPECT_EQ(ORVA_OK, orvaDebayerDestroy(h));
+        } else {
+            EXPECT_EQ(nullptr, h);
+            EXPECT_EQ(nullptr, dst);
+        }
+        EXPECT_EQ(before, gpurt::control::liveDeviceAllocations());
+    }
+}
+
+// The largest maxima give padded copies and destinations past what a 32-bit
+// plan can hold: refused at Create, nothing allocated.
+TEST(Debayer, OversizedPlanIsRefused) {
+    for (orvaDebayerType_t type : {ORVA_HQLI, ORVA_DFPD})
+        for (uint32_t format : {0u, 2u, 4u}) {
+            orvaDeviceSurfaceBuffer src(65535, 65535, format);
+            orvaDebayerHandle_t h = nullptr;
+            orvaDeviceSurfaceBufferHandle_t dst = nullptr;
+            const size_t before = gpurt::control::liveDeviceAllocations();
+            EXPECT_EQ(ORVA_INVALID_SIZE, orvaDebayerCreate(&h, type, 65535, 65535, &src, &dst));
+            EXPECT_EQ(nullptr, h);
+            EXPECT_EQ(before, gpurt::control::liveDeviceAllocations());
+        }
+}
+
+TEST(Debayer, TransformChecksAndDestinationLayout) {
+    dbtest::SourceSurface src(100, 80, 2);
+    src.upload(dbref::noise(100, 80, 4095, 3));
+    orvaDebayerHandle_t h = nullptr;
+    orvaDeviceSurfaceBufferHandle_t dst = nullptr;
+    ASSERT_EQ(ORVA_OK, orvaDebayerCreate(&h, ORVA_HQLI, 100, 80, &src.surface, &dst));
+    EXPECT_EQ(uint32_t(ORVA_RGB12_PLANAR), dst->surfaceFmt);
+    EXPECT_EQ(dst->data() + uint64_t(dst->maxPitch) * 80, dst->plane1());
+    EXPECT_EQ(dst->data() + 2 * uint64_t(dst->maxPitch) * 80, dst->plane2());
+    unsigned bytes = 0;
+    EXPECT_EQ(ORVA_OK, orvaDebayerGetAllocatedGpuMemorySize(h, &bytes));
+    EXPECT_GE(bytes, dst->imageBytes());
+
+    ASSERT_EQ(gpurt::Success, gpurt::memset(dst->data(), dbtest::kGuard, dst->imageBytes()));
+    for (int pattern : {0, 5}) EXPECT_EQ(23, int(orvaDebayerTransform(h, orvaBayerPattern_t(pattern), 100, 80)));
+    EXPECT_EQ(ORVA_INVALID_SIZE, orvaDebayerTransform(h, ORVA_BAYER_RGGB, 99, 80));
+    EXPECT_EQ(ORVA_INVALID_SIZE, orvaDebayerTransform(h, ORVA_BAYER_RGGB, 100, 79));
+    std::vector<uint8_t> after = dbtest::readDestination(dst);
+    EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](uint8_t b) { return b == dbtest::kGuard; }));
+    EXPECT_EQ(100u, dst->width);
+
+    // A smaller frame: the destination takes its size and pitch.
+    src.upload(dbref::noise(70, 66, 4095, 4));
+    EXPECT_EQ(ORVA_OK, orvaDebayerTransform(h, ORVA_BAYER_GRBG, 70, 66));
+    EXPECT_EQ(70u, dst->width);
+    EXPECT_EQ(66u, dst->height);
+    EXPECT_EQ(140u, dst->pitch);
+
+    // Another source: same maximum size and format only.
+    orvaDeviceSurfaceBuffer wider(101, 80, 2), taller(100, 81, 2), other(100, 80, 4);
+    EXPECT_EQ(ORVA_INVALID_SIZE, orvaDebayerChangeSrcBuffer(h, &wider));
+    EXPECT_EQ(ORVA_INVALID_SIZE, orvaDebayerChangeSrcBuffer(h, &taller));
+    EXPECT_EQ(ORVA_UNSUPPORTED_SURFACE, orvaDebayerChangeSrcBuffer(h, &other));
+    EXPECT_EQ(ORVA_OK, orvaDebayerDestroy(h));
+    EXPECT_EQ(ORVA_INVALID_HANDLE, orvaDebayerTransform(h, ORVA_BAYER_RGGB, 70, 66));
+}
+
+// A frame narrower or lower than the mirrored border needs is refused; the
+// smallest accepted one demosaics like the reference.
+TEST(Debayer, SmallestFramesAndRefusedOnes) {
+    struct Case { orvaDebayerType_t type; int minimum; };
+    for (Case c : {Case{ORVA_HQLI, 4}, Case{ORVA_DFPD, 8}})
+        for (uint32_t format : {0u, 2u}) {
+            const int L = maxValueOf(format);
+            for (int pattern = 1; pattern <= 4; ++pattern) {
+                const Image ok = dbref::noise(c.minimum, c.minimum + 1, L, 11);
+                dbtest::Run r = demosaic(c.type, format, 64, 64, pattern, ok);
+                ASSERT_EQ(ORVA_OK, r.transform) << typeName(c.type);
+                EXPECT_EQ(0u, dbtest::mismatches(r.out, reference(c.type, ok, pattern, L)))
+                    << typeName(c.type) << " format " << format << " pattern " << pattern;
+                EXPECT_EQ(0u, r.guardBad);
+            }
+            EXPECT_EQ(ORVA_INVALID_SIZE,
+                      demosaic(c.type, format, 64, 64, 1, dbref::noise(c.minimum - 1, 20, L, 1)).transform);
+            EXPECT_EQ(ORVA_INVALID_SIZE,
+                      demosaic(c.type, format, 64, 64, 1, dbref::noise(20, c.minimum - 1, L, 1)).transform);
+        }
+}
+
+}  // namespace
