@@ -1,0 +1,95 @@
+#include "dataexport.h"
+
+#include "copies.h"
+#include "streamglobal.h"
+#include "trace.h"
+#include "tracerecords.h"
+#include "transferkernels.h"
+
+DataExport::DataExport(uint32_t* outFormat, orvaDeviceSurfaceBuffer* src, bool host)
+    : MemoryAdapter(src->surfaceFmt, src->maxWidth, src->maxHeight, host) {
+    const uint32_t format = src->surfaceFmt;
+    if (format >= ORVA_BGRX8 && format <= ORVA_RGB32F) {
+        traceSurfaceFormat("Unsupported surface format", format);
+        orvaRaise(ORVA_UNSUPPORTED_SURFACE, "dataexport", 48);
+    }
+    // RGB8 gets a staging surface of its own format so that the B, G, R
+    // order is produced while copying out, leaving the source untouched.
+    uint32_t stagingFormat = 0;
+    if (format == ORVA_RGB12_PLANAR) stagingFormat = ORVA_RGB12;
+    if (format == ORVA_RGB16_PLANAR) stagingFormat = ORVA_RGB16;
+    if (format == ORVA_RGB8) stagingFormat = ORVA_RGB8;
+    if (stagingFormat) {
+        second = new orvaDeviceSurfaceBuffer(src->maxWidth, src->maxHeight, stagingFormat);
+        second->placeIn(memSpace);
+    }
+    *outFormat = second ? second->surfaceFmt : format;
+    allocate();
+    // Recorded last: a construction that fails must not free the source
+    // with the adapter's surfaces.
+    first = src;
+}
+
+void DataExport::attach(orvaDeviceSurfaceBuffer* next) {
+    if (next->maxWidth != first->maxWidth) {
+        traceLine("Input width does not match surface width");
+        orvaRaise(ORVA_INVALID_SIZE, "dataexport", 77);
+    }
+    if (next->maxHeight != first->maxHeight) {
+        traceLine("Input height does not match surface height");
+        orvaRaise(ORVA_INVALID_SIZE, "dataexport", 81);
+    }
+    if (next->surfaceFmt != first->surfaceFmt) {
+        traceSurfaceFormat("Unsupported surface format", next->surfaceFmt);
+        orvaRaise(ORVA_UNSUPPORTED_SURFACE, "dataexport", 86);
+    }
+    first = next;
+}
+
+void DataExport::copy(void* dst, uint32_t width, uint32_t pitch, uint32_t height,
+                      const orvaExportParameters_t* params) {
+    orvaDeviceSurfaceBuffer& src = *first;
+    traceDeviceSurfaceBuffer("source buffer", &src);
+    traceExportParameters(params);
+    if (width != src.width) {
+        traceLine("Input width does not match surface width");
+        orvaRaise(ORVA_INVALID_SIZE, "dataexport", 105);
+    }
+    if (height != src.height) {
+        traceLine("Input height does not match surface height");
+        orvaRaise(ORVA_INVALID_SIZE, "dataexport", 109);
+    }
+
+    // The copy source: the staging surface after a merge or a swap, else the
+    // attached surface itself.
+    const orvaDeviceSurfaceBuffer* from = &src;
+    const bool planar = surfaceIsPlanar(src.surfaceFmt);
+    const bool bgr = src.surfaceFmt == ORVA_RGB8 && params && params->convert == ORVA_EXPORT_CONVERT_BGR;
+    const uint32_t outFormat = planar ? second->surfaceFmt : src.surfaceFmt;
+    const size_t rowBytes = size_t(surfaceChannels(outFormat)) * surfaceBytesPerChannel(outFormat) * width;
+    checkCopyPitch(pitch, rowBytes);
+
+    if (bgr) {
+        second->setSize(width, height);
+        launchColorChannelReplace(src.surfaceFmt, src.data(), src.pitch, second->data(), second->pitch, width,
+                                  height);
+        from = second;
+    } else if (planar) {
+        second->setSize(width, height);
+        launchColorChannelMerge(second->surfaceFmt, second->data(), second->pitch, src.data(), src.plane1(),
+                                src.plane2(), src.pitch, width, height);
+        from = second;
+    }
+
+    try {
+        copy2DAsync(dst, pitch, from->data(), from->pitch, rowBytes, height,
+                    isHost ? gpurt::MemcpyDeviceToHost : gpurt::MemcpyDeviceToDevice);
+        if (isHost) synchronizeGlobalStream();
+    } catch (const orvaException& e) {
+        traceStatus(e.status());
+        traceParamUInt("Cuda Error", e.cudaError());
+        if (e.cudaFunction()) traceFormatText("\tFunc Name: %s\n", e.cudaFunction());
+        traceFlushBlock();
+        throw orvaException(e);
+    }
+}
