@@ -1,0 +1,67 @@
+#include "orvaexception.h"
+#include "surfaceconverter.h"
+#include "trace.h"
+
+SurfaceConverterBase::~SurfaceConverterBase() { delete destination; }
+
+void SurfaceConverterBase::init(uint32_t type, const void*, uint32_t maxWidth, uint32_t maxHeight,
+                                orvaDeviceSurfaceBuffer* src, orvaDeviceSurfaceBuffer*& dst) {
+    initBase(src->surfaceFmt, type, maxWidth, maxHeight, src, dst);
+}
+
+void SurfaceConverterBase::initBase(uint32_t dstFormat, uint32_t type, uint32_t maxWidth, uint32_t maxHeight,
+                                    orvaDeviceSurfaceBuffer* src, orvaDeviceSurfaceBuffer*& dst) {
+    if (maxWidth > 65535) {
+        traceLine("MaxWidth exceeds max component width");
+        orvaRaise(ORVA_INVALID_SIZE, "surfaceconverterbase", 33);
+    }
+    if (maxHeight > 65535) {
+        traceLine("MaxHeight exceeds max component height");
+        orvaRaise(ORVA_INVALID_SIZE, "surfaceconverterbase", 37);
+    }
+    if (src->maxWidth != maxWidth) {
+        traceLine("Input width does not match surface width");
+        orvaRaise(ORVA_INVALID_VALUE, "surfaceconverterbase", 42);
+    }
+    if (src->maxHeight != maxHeight) {
+        traceLine("Input height does not match surface height");
+        orvaRaise(ORVA_INVALID_VALUE, "surfaceconverterbase", 46);
+    }
+    converterType = type;
+    source = src;
+    destination = new orvaDeviceSurfaceBuffer(src->maxWidth, src->maxHeight, dstFormat);
+    dst = destination;
+    allocate(libraryTraceHandle());
+}
+
+void SurfaceConverterBase::planMemory() {
+    if (converterType != ORVA_CONVERTER_SELECT_CHANNEL) destination->placeIn(memSpace);
+}
+
+void SurfaceConverterBase::reserveDestination() { destination->placeIn(memSpace); }
+
+void SurfaceConverterBase::attachWithSize(uint32_t width, uint32_t height, orvaDeviceSurfaceBuffer* newSource) {
+    if (newSource->maxWidth != width) {
+        traceLine("Input width does not match surface width");
+        orvaRaise(ORVA_INVALID_SIZE, "surfaceconverterbase", 88);
+    }
+    if (newSource->maxHeight != height) {
+        traceLine("Input height does not match surface height");
+        orvaRaise(ORVA_INVALID_SIZE, "surfaceconverterbase", 92);
+    }
+    attach(newSource, libraryTraceHandle());
+}
+
+void SurfaceConverterBase::beginTransform(uint32_t width, uint32_t height, const char* file, uint32_t widthLine,
+                                          uint32_t heightLine) {
+    traceDeviceSurfaceBuffer("source buffer", source);
+    if (width != source->width) {
+        traceLine("Input width does not match surface width");
+        orvaRaise(ORVA_INVALID_SIZE, file, widthLine);
+    }
+    if (height != source->height) {
+        traceLine("Input height does not match surface height");
+        orvaRaise(ORVA_INVALID_SIZE, file, heightLine);
+    }
+    destination->setSize(width, height);
+}
