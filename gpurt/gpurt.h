@@ -157,6 +157,11 @@ using BlockFn = void (*)(void* body, const BlockIdx& b);
 // limit: ErrorInvalidConfiguration on the calling thread, nothing run), then
 // runs fn for every block in parallel.  Returns the launch error.
 Error launchBlocks(const LaunchConfig& cfg, BlockFn fn, void* body);
+// As launchBlocks, but fn receives runs of blocks: `count` blocks of one grid
+// row, from first.blockIdx along x.  For kernels whose threads do not
+// cooperate, so that a run can be walked row by row across its blocks.
+using BlockRunFn = void (*)(void* body, const BlockIdx& first, unsigned count);
+Error launchBlockRuns(const LaunchConfig& cfg, BlockRunFn fn, void* body);
 }  // namespace detail
 
 // Per-block kernel: body(const BlockIdx&) is called once per block and computes
@@ -171,19 +176,34 @@ Error launchPerBlock(const LaunchConfig& cfg, Body&& body) {
 }
 
 // Per-thread kernel: body(const ThreadIdx&) is called once for every thread
-// of every block.
+// of every block.  Threads of a per-thread kernel do not cooperate, so the
+// order in which they are called is not fixed: the threads of a run of
+// blocks are walked row by row (x fastest), which keeps image rows
+// contiguous in memory.
 template <class Body>
 Error launchPerThread(const LaunchConfig& cfg, Body&& body) {
-    auto perBlock = [&body](const BlockIdx& b) {
-        ThreadIdx t{b.gridDim, b.blockDim, b.blockIdx, Dim3{}};
-        for (unsigned z = 0; z < b.blockDim.z; ++z)
-            for (unsigned y = 0; y < b.blockDim.y; ++y)
-                for (unsigned x = 0; x < b.blockDim.x; ++x) {
-                    t.threadIdx = Dim3{x, y, z};
-                    body(t);
-                }
-    };
-    return launchPerBlock(cfg, perBlock);
+    using B = std::remove_reference_t<Body>;
+    return detail::launchBlockRuns(
+        cfg,
+        [](void* p, const BlockIdx& b, unsigned count) {
+            // A small trivially copyable body is copied, so that its captures
+            // stay in registers instead of being reloaded after every store.
+            constexpr bool copy = std::is_trivially_copyable_v<B> && sizeof(B) <= 128;
+            using Local = std::conditional_t<copy, std::remove_const_t<B>, B&>;
+            Local f = *static_cast<B*>(p);
+            ThreadIdx t{b.gridDim, b.blockDim, b.blockIdx, Dim3{}};
+            const unsigned bx0 = b.blockIdx.x;
+            for (unsigned z = 0; z < b.blockDim.z; ++z)
+                for (unsigned y = 0; y < b.blockDim.y; ++y)
+                    for (unsigned bx = 0; bx < count; ++bx) {
+                        t.blockIdx.x = bx0 + bx;
+                        for (unsigned x = 0; x < b.blockDim.x; ++x) {
+                            t.threadIdx = Dim3{x, y, z};
+                            f(t);
+                        }
+                    }
+        },
+        const_cast<void*>(static_cast<const void*>(&body)));
 }
 
 }  // namespace gpurt

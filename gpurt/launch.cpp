@@ -65,7 +65,8 @@ thread_local SharedScratch tlsShared;
 struct Grid {
     Dim3 grid, block;
     size_t sharedBytes;
-    detail::BlockFn fn;
+    detail::BlockFn fn;        // one block at a time, or
+    detail::BlockRunFn runFn;  // runs of blocks along grid x
     void* body;
 };
 
@@ -81,6 +82,20 @@ void runBlocks(const Grid& g, uint64_t begin, uint64_t end) {
     uint64_t rest = begin % gxy;
     unsigned y = static_cast<unsigned>(rest / gx);
     unsigned x = static_cast<unsigned>(rest % gx);
+    if (g.runFn) {
+        while (begin < end) {
+            const auto count = static_cast<unsigned>(std::min<uint64_t>(end - begin, gx - x));
+            b.blockIdx = Dim3{x, y, z};
+            g.runFn(g.body, b, count);
+            begin += count;
+            x = 0;
+            if (++y == g.grid.y) {
+                y = 0;
+                ++z;
+            }
+        }
+        return;
+    }
     for (uint64_t i = begin; i < end; ++i) {
         b.blockIdx = Dim3{x, y, z};
         g.fn(g.body, b);
@@ -132,17 +147,14 @@ Error injectedLaunch(const char* label) {
     return s.launchError;
 }
 
-}  // namespace
-
-Error detail::launchBlocks(const LaunchConfig& cfg, BlockFn fn, void* body) {
+Error launch(const LaunchConfig& cfg, const Grid& g) {
     State& s = state();
     if (Error e = injectedLaunch(cfg.label)) return fail(e);
     if (Error e = deviceGuard()) return fail(e);
     if (!validStream(cfg.stream)) return fail(ErrorInvalidResourceHandle);
     if (Error e = validate(cfg)) return fail(e);
-    if (!fn) return fail(ErrorInvalidValue);
+    if (!g.fn && !g.runFn) return fail(ErrorInvalidValue);
 
-    const Grid g{cfg.grid, cfg.block, cfg.sharedBytes, fn, body};
     const uint64_t blocks = uint64_t(cfg.grid.x) * cfg.grid.y * cfg.grid.z;
     const int workers = s.workerThreads.load(std::memory_order_acquire);
     if (workers == 1 || blocks == 1) {
@@ -164,6 +176,16 @@ Error detail::launchBlocks(const LaunchConfig& cfg, BlockFn fn, void* body) {
     if (s.faultNextKernel.load(std::memory_order_acquire) && s.faultNextKernel.exchange(false))
         s.pendingFault.store(ErrorIllegalAddress, std::memory_order_release);
     return Success;
+}
+
+}  // namespace
+
+Error detail::launchBlocks(const LaunchConfig& cfg, BlockFn fn, void* body) {
+    return launch(cfg, Grid{cfg.grid, cfg.block, cfg.sharedBytes, fn, nullptr, body});
+}
+
+Error detail::launchBlockRuns(const LaunchConfig& cfg, BlockRunFn fn, void* body) {
+    return launch(cfg, Grid{cfg.grid, cfg.block, cfg.sharedBytes, nullptr, fn, body});
 }
 
 }  // namespace gpurt

@@ -70,21 +70,35 @@ TEST_F(GpurtLaunch, ConfigurationChecks) {
 }
 
 TEST_F(GpurtLaunch, EveryThreadOfA3DGridOnce) {
-    const Dim3 grid(5, 3, 2), block(4, 2, 3);
+    // Work is split into pieces that cut grid rows; each worker count must
+    // still call every thread of every block exactly once.
+    const Dim3 grid(37, 5, 3), block(8, 4, 2);
     const unsigned w = grid.x * block.x, h = grid.y * block.y, d = grid.z * block.z;
-    std::vector<int> hits(size_t(w) * h * d, 0);
-    LaunchConfig cfg{grid, block, 0, streamLegacy, "coverage"};
-    ASSERT_EQ(launchPerThread(cfg,
-                              [&](const ThreadIdx& t) {
-                                  EXPECT_EQ(t.gridDim.y, grid.y);
-                                  EXPECT_EQ(t.blockDim.z, block.z);
-                                  unsigned x = t.blockIdx.x * t.blockDim.x + t.threadIdx.x;
-                                  unsigned y = t.blockIdx.y * t.blockDim.y + t.threadIdx.y;
-                                  unsigned z = t.blockIdx.z * t.blockDim.z + t.threadIdx.z;
-                                  ++hits[(size_t(z) * h + y) * w + x];  // one writer per cell
-                              }),
-              Success);
-    for (int n : hits) ASSERT_EQ(n, 1);
+    for (int workers : {1, 0, 3}) {
+        control::setWorkerThreads(workers);
+        std::vector<int> hits(size_t(w) * h * d, 0);
+        std::atomic<int> badDims{0};
+        LaunchConfig cfg{grid, block, 0, streamLegacy, "coverage"};
+        ASSERT_EQ(launchPerThread(cfg,
+                                  [&](const ThreadIdx& t) {
+                                      if (t.gridDim.y != grid.y || t.blockDim.z != block.z) ++badDims;
+                                      unsigned x = t.blockIdx.x * t.blockDim.x + t.threadIdx.x;
+                                      unsigned y = t.blockIdx.y * t.blockDim.y + t.threadIdx.y;
+                                      unsigned z = t.blockIdx.z * t.blockDim.z + t.threadIdx.z;
+                                      ++hits[(size_t(z) * h + y) * w + x];  // one writer per cell
+                                  }),
+                  Success);
+        EXPECT_EQ(badDims.load(), 0);
+        for (int n : hits) ASSERT_EQ(n, 1) << "workers " << workers;
+        std::vector<int> blocks(size_t(grid.x) * grid.y * grid.z, 0);
+        ASSERT_EQ(launchPerBlock(cfg,
+                                 [&](const BlockIdx& b) {
+                                     ++blocks[(size_t(b.blockIdx.z) * grid.y + b.blockIdx.y) * grid.x +
+                                              b.blockIdx.x];
+                                 }),
+                  Success);
+        for (int n : blocks) ASSERT_EQ(n, 1) << "workers " << workers;
+    }
 }
 
 namespace {
