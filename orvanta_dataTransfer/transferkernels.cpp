@@ -117,23 +117,34 @@ struct ColorChannelMergeKernel {
     uint32_t height;
 
     void operator()(const gpurt::BlockIdx& b) const {
-        auto* out = static_cast<sample_t*>(b.shared);
         sample_t in[3][kTilePixels];
         const uint32_t rows = blockRows(b, kRows, height);
         const uint32_t loadWords = segmentWords(b.blockIdx.x * kPlaneWords, kPlaneWords, srcPitchWords);
         const uint32_t storeWords = segmentWords(b.blockIdx.x * kDstWords, kDstWords, dstPitchWords);
         for (uint32_t r = 0; r < rows; ++r) {
             const uint64_t row = uint64_t(b.blockIdx.y) * kRows + r;
-            for (int c = 0; c < 3; ++c)
-                loadSegment(reinterpret_cast<uint8_t*>(in[c]),
-                            plane[c] + row * srcPitchWords + b.blockIdx.x * kPlaneWords, loadWords,
-                            kPlaneWords);
-            for (uint32_t p = 0; p < kTilePixels; ++p) {
-                out[3 * p + 0] = in[0][p];
-                out[3 * p + 1] = in[1][p];
-                out[3 * p + 2] = in[2][p];
+            // Whole segments are read from the planes and written to the
+            // destination row directly; the edges of the last block column
+            // go through the block's shared segment.
+            const sample_t* __restrict p[3];
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t* words = plane[c] + row * srcPitchWords + b.blockIdx.x * kPlaneWords;
+                if (loadWords == kPlaneWords) {
+                    p[c] = reinterpret_cast<const sample_t*>(words);
+                } else {
+                    loadSegment(reinterpret_cast<uint8_t*>(in[c]), words, loadWords, kPlaneWords);
+                    p[c] = in[c];
+                }
             }
-            std::memcpy(dst + row * dstPitchWords + b.blockIdx.x * kDstWords, out, storeWords * 4u);
+            uint32_t* target = dst + row * dstPitchWords + b.blockIdx.x * kDstWords;
+            sample_t* __restrict out =
+                storeWords == kDstWords ? reinterpret_cast<sample_t*>(target) : static_cast<sample_t*>(b.shared);
+            for (uint32_t i = 0; i < kTilePixels; ++i) {
+                out[3 * i + 0] = p[0][i];
+                out[3 * i + 1] = p[1][i];
+                out[3 * i + 2] = p[2][i];
+            }
+            if (storeWords != kDstWords) std::memcpy(target, b.shared, storeWords * 4u);
         }
     }
 };
