@@ -1,0 +1,302 @@
+// Forward DCT kernels.  Every kernel handles one tile of the image: it reads
+// the source once (rows below the image repeat the last row, columns right of
+// it repeat the last column), converts RGB to level-shifted YCbCr, subsamples
+// the chroma, transforms each 8x8 block in single precision, quantises with
+// the reciprocal tables and writes the blocks in zigzag order in the
+// interleaved order of the scan, plus the DC of every block.
+//
+// 12-bit sources are brought to the 8-bit sample scale (value / 16) before
+// the transform, so their coefficients suit the 8-bit baseline tables and the
+// precision written in the record.
+#include "dctforward.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gpurt/gpurt.h"
+#include "orvaexception.h"
+#include "surfaceformat.h"
+
+namespace {
+
+typedef float v4f __attribute__((vector_size(16)));
+typedef int32_t v4i __attribute__((vector_size(16)));
+
+struct Vec8 {
+    v4f lo, hi;
+};
+inline Vec8 operator+(Vec8 a, Vec8 b) { return {a.lo + b.lo, a.hi + b.hi}; }
+inline Vec8 operator-(Vec8 a, Vec8 b) { return {a.lo - b.lo, a.hi - b.hi}; }
+inline Vec8 operator*(Vec8 a, float c) { return {a.lo * c, a.hi * c}; }
+
+// The 8-point transform across eight vectors, scaled by 1 / c4 (ck = cos(k pi / 16) / 2):
+// the DC and the 4th output are plain sums and differences, so two passes
+// give the DCT of ITU-T T.81 A.3.3 times 8, undone exactly by a power of two.
+constexpr float k1 = 1.38703985f, k2 = 1.30656296f, k3 = 1.17587560f, k5 = 0.78569496f, k6 = 0.54119610f,
+                k7 = 0.27589938f;  // sqrt(2) cos(k pi / 16)
+
+inline void dct8(const Vec8 x[8], Vec8 X[8]) {
+    const Vec8 s07 = x[0] + x[7], s16 = x[1] + x[6], s25 = x[2] + x[5], s34 = x[3] + x[4];
+    const Vec8 d07 = x[0] - x[7], d16 = x[6] - x[1], d25 = x[2] - x[5], d34 = x[4] - x[3];
+    const Vec8 a0 = s07 + s34, a3 = s07 - s34, a1 = s16 + s25, a2 = s16 - s25;
+    X[0] = a0 + a1;
+    X[4] = a0 - a1;
+    X[2] = a2 * k6 + a3 * k2;
+    X[6] = a3 * k6 - a2 * k2;
+    X[1] = ((d07 * k1 - d16 * k3) + d25 * k5) - d34 * k7;
+    X[3] = d34 * k5 + ((d07 * k3 + d16 * k7) - d25 * k1);
+    X[5] = (d25 * k7 + (d07 * k5 + d16 * k1)) - d34 * k3;
+    X[7] = d34 * k1 + (d25 * k3 + (d07 * k7 + d16 * k5));
+}
+
+inline v4f roundEven(v4f v) {
+    const v4f magic = {12582912.0f, 12582912.0f, 12582912.0f, 12582912.0f};
+    return (v + magic) - magic;
+}
+
+// Per-table constants in the transposed order of the second pass
+// (index 8 u + v for natural index 8 v + u).
+struct QuantT {
+    float recip[64];
+    uint8_t zz[64];
+};
+
+inline void makeQuantT(QuantT& t, const float* reciprocalZigzag) {
+    for (int v = 0; v < 8; ++v)
+        for (int u = 0; u < 8; ++u) {
+            const uint8_t z = kJpegZigzag[8 * v + u];
+            t.recip[8 * u + v] = reciprocalZigzag[z] * 0.125f;  // the 1 / 8 of the scaled passes
+            t.zz[8 * u + v] = z;
+        }
+}
+
+// Transforms one level-shifted 8x8 block (row-major) and stores its quantised
+// coefficients in zigzag order.  The values are limited to the range the
+// baseline tables code (DC differences of category 11 at most, AC size 10).
+inline void fdctQuantBlock(const float* in, const QuantT& q, int16_t* out) {
+    Vec8 rows[8], V[8];
+    for (int y = 0; y < 8; ++y) {
+        std::memcpy(&rows[y].lo, in + 8 * y, 16);
+        std::memcpy(&rows[y].hi, in + 8 * y + 4, 16);
+    }
+    dct8(rows, V);  // vertical pass: V[v] over x
+    alignas(16) float t[64];
+    for (int v = 0; v < 8; ++v) {
+        std::memcpy(t + 8 * v, &V[v].lo, 16);
+        std::memcpy(t + 8 * v + 4, &V[v].hi, 16);
+    }
+    Vec8 cols[8], F[8];
+    for (int x = 0; x < 8; ++x) {
+        alignas(16) float c[8];
+        for (int v = 0; v < 8; ++v) c[v] = t[8 * v + x];
+        std::memcpy(&cols[x].lo, c, 16);
+        std::memcpy(&cols[x].hi, c + 4, 16);
+    }
+    dct8(cols, F);  // horizontal pass: F[u] over v
+    const v4f lim = {1023.0f, 1023.0f, 1023.0f, 1023.0f};
+    const v4f dcLow = {-1024.0f, -1023.0f, -1023.0f, -1023.0f};
+    for (int u = 0; u < 8; ++u) {
+        v4f r0, r1;
+        std::memcpy(&r0, q.recip + 8 * u, 16);
+        std::memcpy(&r1, q.recip + 8 * u + 4, 16);
+        v4f a = roundEven(F[u].lo * r0), b = roundEven(F[u].hi * r1);
+        const v4f lowA = u == 0 ? dcLow : -lim;
+        a = a < lowA ? lowA : a;
+        a = a > lim ? lim : a;
+        b = b < -lim ? -lim : b;
+        b = b > lim ? lim : b;
+        const v4i ia = __builtin_convertvector(a, v4i), ib = __builtin_convertvector(b, v4i);
+        for (int k = 0; k < 4; ++k) {
+            out[q.zz[8 * u + k]] = static_cast<int16_t>(ia[k]);
+            out[q.zz[8 * u + 4 + k]] = static_cast<int16_t>(ib[k]);
+        }
+    }
+}
+
+// Sample access by source format: level-shifted Y (or R, G, B) on the 8-bit scale.
+template <int N>
+struct SourceReader;
+
+template <>
+struct SourceReader<0> {
+    static constexpr bool colour = false;
+    static inline void row(const ForwardDctArgs& a, uint32_t y, const uint32_t* xs, int n, float* out) {
+        const uint8_t* p = a.planes[0] + uint64_t(y) * a.pitch;
+        for (int i = 0; i < n; ++i) out[i] = float(p[xs[i]]) - 128.0f;
+    }
+};
+template <>
+struct SourceReader<2> {
+    static constexpr bool colour = false;
+    static inline void row(const ForwardDctArgs& a, uint32_t y, const uint32_t* xs, int n, float* out) {
+        const uint16_t* p = reinterpret_cast<const uint16_t*>(a.planes[0] + uint64_t(y) * a.pitch);
+        for (int i = 0; i < n; ++i) out[i] = float(p[xs[i]] & 4095) * 0.0625f - 128.0f;
+    }
+};
+template <>
+struct SourceReader<5> {
+    static constexpr bool colour = true;
+    static inline void rgb(const ForwardDctArgs& a, uint32_t y, const uint32_t* xs, int n, float* r, float* g,
+                           float* b) {
+        const uint8_t* p = a.planes[0] + uint64_t(y) * a.pitch;
+        for (int i = 0; i < n; ++i) {
+            const uint8_t* px = p + 3u * xs[i];
+            r[i] = px[0];
+            g[i] = px[1];
+            b[i] = px[2];
+        }
+    }
+};
+template <>
+struct SourceReader<13> {
+    static constexpr bool colour = true;
+    static inline void rgb(const ForwardDctArgs& a, uint32_t y, const uint32_t* xs, int n, float* r, float* g,
+                           float* b) {
+        const uint64_t off = uint64_t(y) * a.pitch;
+        const uint16_t* pr = reinterpret_cast<const uint16_t*>(a.planes[0] + off);
+        const uint16_t* pg = reinterpret_cast<const uint16_t*>(a.planes[1] + off);
+        const uint16_t* pb = reinterpret_cast<const uint16_t*>(a.planes[2] + off);
+        for (int i = 0; i < n; ++i) {
+            r[i] = float(pr[xs[i]] & 4095) * 0.0625f;
+            g[i] = float(pg[xs[i]] & 4095) * 0.0625f;
+            b[i] = float(pb[xs[i]] & 4095) * 0.0625f;
+        }
+    }
+};
+
+inline float toY(float r, float g, float b) { return 0.299f * r + 0.587f * g + 0.114f * b - 128.0f; }
+inline float toCb(float r, float g, float b) { return -0.168736f * r - 0.331264f * g + 0.5f * b; }
+inline float toCr(float r, float g, float b) { return 0.5f * r - 0.418688f * g - 0.081312f * b; }
+
+// One tile of tileW x tileH pixels; the tile column is blockIdx.x + colOffset.
+template <int N, uint32_t Fmt, uint32_t TileW, uint32_t TileH>
+struct DctTileKernel {
+    ForwardDctArgs a;
+    uint32_t colOffset;
+    uint32_t blocksPerRow;
+
+    void operator()(const gpurt::BlockIdx& bi) const {
+        constexpr uint32_t mcuW = Fmt == 2 || Fmt == 3 ? 16 : 8;
+        constexpr uint32_t mcuH = Fmt == 3 ? 16 : 8;
+        constexpr uint32_t bpm = Fmt == 0 ? 1 : Fmt == 1 ? 3 : Fmt == 2 ? 4 : 6;
+        const uint32_t x0 = (bi.blockIdx.x + colOffset) * TileW;
+        const uint32_t y0 = bi.blockIdx.y * TileH;
+        if (y0 >= a.height || x0 >= a.width) return;
+
+        QuantT qt[2];
+        makeQuantT(qt[0], a.quantState->table[0].reciprocal);
+        if (Fmt != 0) makeQuantT(qt[1], a.quantState->table[1].reciprocal);
+
+        for (uint32_t my = 0; my < TileH / mcuH; ++my) {
+            const uint32_t py = y0 + my * mcuH;
+            if (py >= a.height) break;
+            const uint32_t mcuRow = py / mcuH;
+            for (uint32_t mx = 0; mx < TileW / mcuW; ++mx) {
+                const uint32_t px = x0 + mx * mcuW;
+                if (px >= a.width) break;
+                uint32_t xs[16];
+                for (uint32_t i = 0; i < mcuW; ++i) xs[i] = std::min(px + i, a.width - 1);
+                const uint64_t first = uint64_t(mcuRow) * blocksPerRow + uint64_t(px / mcuW) * bpm;
+                int16_t* outBlocks = a.coefficients + first * 64;
+                alignas(16) float yb[4][64];
+                if constexpr (!SourceReader<N>::colour) {
+                    for (uint32_t r = 0; r < 8; ++r)
+                        SourceReader<N>::row(a, std::min(py + r, a.height - 1), xs, 8, yb[0] + 8 * r);
+                    fdctQuantBlock(yb[0], qt[0], outBlocks);
+                    a.dcCoefficients[first] = outBlocks[0];
+                } else {
+                    alignas(16) float cb[64], cr[64];
+                    std::memset(cb, 0, sizeof(cb));
+                    std::memset(cr, 0, sizeof(cr));
+                    constexpr float chromaWeight = 8.0f * 8.0f / float(mcuW * mcuH);
+                    for (uint32_t r = 0; r < mcuH; ++r) {
+                        float R[16], G[16], B[16];
+                        SourceReader<N>::rgb(a, std::min(py + r, a.height - 1), xs, mcuW, R, G, B);
+                        float* yrow = yb[(r / 8) * 2] + 8 * (r % 8);
+                        for (uint32_t i = 0; i < mcuW; ++i) {
+                            const float yv = toY(R[i], G[i], B[i]);
+                            if (mcuW == 8 || i < 8)
+                                yrow[i] = yv;
+                            else
+                                yb[(r / 8) * 2 + 1][8 * (r % 8) + i - 8] = yv;
+                        }
+                        const uint32_t cy = r * 8 / mcuH;
+                        for (uint32_t i = 0; i < mcuW; ++i) {
+                            const uint32_t cx = i * 8 / mcuW;
+                            cb[8 * cy + cx] += toCb(R[i], G[i], B[i]);
+                            cr[8 * cy + cx] += toCr(R[i], G[i], B[i]);
+                        }
+                    }
+                    if (chromaWeight != 1.0f)
+                        for (int k = 0; k < 64; ++k) {
+                            cb[k] *= chromaWeight;
+                            cr[k] *= chromaWeight;
+                        }
+                    constexpr uint32_t lumaBlocks = bpm - 2;
+                    for (uint32_t k = 0; k < lumaBlocks; ++k) fdctQuantBlock(yb[k], qt[0], outBlocks + 64 * k);
+                    fdctQuantBlock(cb, qt[1], outBlocks + 64 * lumaBlocks);
+                    fdctQuantBlock(cr, qt[1], outBlocks + 64 * (lumaBlocks + 1));
+                    for (uint32_t k = 0; k < bpm; ++k) a.dcCoefficients[first + k] = outBlocks[64 * k];
+                }
+            }
+        }
+    }
+};
+
+template <int N, uint32_t Fmt, uint32_t TileW, uint32_t TileH>
+void launchTiles(const char* label, const ForwardDctArgs& a, uint32_t gridX, uint32_t colOffset) {
+    DctTileKernel<N, Fmt, TileW, TileH> k{a, colOffset, countJpegRowBlocks(Fmt, a.width)};
+    const uint32_t gridY = static_cast<uint32_t>((uint64_t(a.height) + TileH - 1) / TileH);
+    gpurt::launchPerBlock(gpurt::LaunchConfig{gpurt::Dim3(gridX, gridY), gpurt::Dim3(32, 4), 0,
+                                              gpurt::streamPerThread, label},
+                          k);
+}
+
+inline uint32_t tileColumns(uint32_t width, uint32_t tileW) {
+    return static_cast<uint32_t>((uint64_t(width) + tileW - 1) / tileW);
+}
+
+void launchDct8Gray(const ForwardDctArgs& a) {
+    launchTiles<0, 0, 128, 32>("DCTGrayKernel_v2", a, tileColumns(a.width, 128), 0);
+}
+void launchDct16Gray(const ForwardDctArgs& a) {
+    launchTiles<2, 0, 64, 32>("DCTGrayKernel_16bit", a, tileColumns(a.width, 64), 0);
+}
+void launchDct8Colour(const ForwardDctArgs& a) {
+    const uint32_t t = tileColumns(a.width, 128);
+    switch (a.jpegFmt) {
+        case 1: launchTiles<5, 1, 128, 8>("DCT444Kernel", a, t, 0); break;
+        case 2: launchTiles<5, 2, 128, 8>("DCT422Kernel", a, t, 0); break;
+        case 3:
+            if (t > 1) launchTiles<5, 3, 128, 16>("DCT420Kernel_g", a, t - 1, 0);
+            launchTiles<5, 3, 128, 16>("DCT420Kernel_hv", a, 1, t - 1);
+            break;
+        default: break;
+    }
+}
+void launchDct16Colour(const ForwardDctArgs& a) {
+    const uint32_t t = tileColumns(a.width, 128);
+    switch (a.jpegFmt) {
+        case 1: launchTiles<13, 1, 128, 8>("DCT444Kernel_16bit", a, t, 0); break;
+        case 2: launchTiles<13, 2, 128, 8>("DCT422Kernel_16bit", a, t, 0); break;
+        case 3: launchTiles<13, 3, 128, 16>("DCT420Kernel_16bit", a, t, 0); break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+template <int N>
+void forwardDct(const ForwardDctArgs& args) {
+    if constexpr (N == 0) launchDct8Gray(args);
+    else if constexpr (N == 2) launchDct16Gray(args);
+    else if constexpr (N == 5) launchDct8Colour(args);
+    else launchDct16Colour(args);
+    const gpurt::Error e = gpurt::getLastError();
+    if (e != gpurt::Success) throw orvaException(ORVA_EXECUTION_FAILURE, "dctforward", 250, e, "forwardDct");
+}
+
+template void forwardDct<0>(const ForwardDctArgs&);
+template void forwardDct<2>(const ForwardDctArgs&);
+template void forwardDct<5>(const ForwardDctArgs&);
+template void forwardDct<13>(const ForwardDctArgs&);

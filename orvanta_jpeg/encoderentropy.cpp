@@ -1,0 +1,314 @@
+#include "encoderentropy.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "copies.h"
+#include "orvaexception.h"
+#include "streamglobal.h"
+
+namespace {
+
+// Per-format block roles within a restart interval.
+template <uint32_t Fmt>
+struct SamplingTrait;
+template <>
+struct SamplingTrait<0> {
+    static constexpr uint32_t blocksPerMcu = 1;
+    static constexpr uint8_t predictor[1] = {1};
+    static constexpr bool luma(uint32_t) { return true; }
+};
+template <>
+struct SamplingTrait<1> {
+    static constexpr uint32_t blocksPerMcu = 3;
+    static constexpr uint8_t predictor[3] = {3, 3, 3};
+    static constexpr bool luma(uint32_t p) { return p == 0; }
+};
+template <>
+struct SamplingTrait<2> {
+    static constexpr uint32_t blocksPerMcu = 4;
+    static constexpr uint8_t predictor[4] = {3, 1, 4, 4};
+    static constexpr bool luma(uint32_t p) { return p < 2; }
+};
+template <>
+struct SamplingTrait<3> {
+    static constexpr uint32_t blocksPerMcu = 6;
+    static constexpr uint8_t predictor[6] = {3, 1, 1, 1, 6, 6};
+    static constexpr bool luma(uint32_t p) { return p < 4; }
+};
+
+// Bit mask of the nonzero coefficients of a block (bit k: zigzag position k).
+inline uint64_t nonzeroMask(const int16_t* c) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    uint64_t zeros = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 16 * i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 16 * i + 8));
+        const __m128i p = _mm_packs_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero));
+        zeros |= uint64_t(uint32_t(_mm_movemask_epi8(p)) & 0xFFFFu) << (16 * i);
+    }
+    return ~zeros;
+#else
+    uint64_t m = 0;
+    for (int k = 0; k < 64; ++k)
+        if (c[k] != 0) m |= uint64_t(1) << k;
+    return m;
+#endif
+}
+
+template <uint32_t Fmt>
+struct RleKernel {
+    const int16_t* coefficients;
+    const int16_t* dc;
+    uint32_t blocks;
+    uint32_t groupBlocks;
+    uint32_t* tokens;
+    uint32_t* tokenCounts;
+
+    void operator()(const gpurt::BlockIdx& bi) const {
+        using S = SamplingTrait<Fmt>;
+        for (uint32_t w = 0; w < bi.blockDim.y; ++w) {
+            const uint64_t g = uint64_t(bi.blockIdx.x) * bi.blockDim.y + w;
+            const uint64_t start = g * groupBlocks;
+            if (start >= blocks) return;
+            uint32_t* out = tokens + g * groupBlocks * 64;
+            uint32_t n = 0;
+            for (uint32_t b = 0; b < groupBlocks && start + b < blocks; ++b) {
+                const uint32_t pos = b % S::blocksPerMcu;
+                const uint32_t lumaBit = S::luma(pos) ? kTokenLuma : 0u;
+                const uint32_t back = S::predictor[pos];
+                const int16_t pred = b >= back ? dc[start + b - back] : int16_t(0);
+                const uint16_t diff = static_cast<uint16_t>(dc[start + b] - pred);
+                out[n++] = kTokenDc | lumaBit | diff;
+                const int16_t* c = coefficients + (start + b) * 64;
+                uint64_t mask = nonzeroMask(c) & ~uint64_t(1);
+                uint32_t prev = 0;
+                while (mask) {
+                    const uint32_t k = static_cast<uint32_t>(__builtin_ctzll(mask));
+                    mask &= mask - 1;
+                    uint32_t run = k - prev - 1;
+                    while (run >= 16) {
+                        out[n++] = lumaBit | (15u << 16);
+                        run -= 16;
+                    }
+                    out[n++] = lumaBit | (run << 16) | static_cast<uint16_t>(c[k]);
+                    prev = k;
+                }
+                if (prev != 63) out[n++] = lumaBit;  // EOB
+            }
+            tokenCounts[g] = n;
+        }
+    }
+};
+
+template <uint32_t Fmt>
+void launchRleFor(const int16_t* coefficients, const int16_t* dc, uint32_t blocks, uint32_t g, uint32_t* tokens,
+                  uint32_t* counts) {
+    RleKernel<Fmt> k{coefficients, dc, blocks, g, tokens, counts};
+    const uint32_t grid = divUp(blocks, uint64_t(g) * 8);
+    gpurt::launchPerBlock(gpurt::LaunchConfig{gpurt::Dim3(grid), gpurt::Dim3(32, 8), 0, globalStream(),
+                                              "RleBalancedKernel"},
+                          k);
+}
+
+// Big-endian bit writer with byte stuffing into a bounded segment.
+struct BitWriter {
+    uint8_t* out;
+    uint32_t pos = 0;
+    uint64_t acc = 0;
+    uint32_t bits = 0;
+
+    inline void put(uint32_t value, uint32_t n) {
+        acc = (acc << n) | value;
+        bits += n;
+        if (bits >= 32) {
+            bits -= 32;
+            emit32(static_cast<uint32_t>(acc >> bits));
+        }
+    }
+    inline void emit32(uint32_t w) {
+        const uint32_t t = ~w;
+        if (((t - 0x01010101u) & ~t & 0x80808080u) == 0) {
+            out[pos] = uint8_t(w >> 24);
+            out[pos + 1] = uint8_t(w >> 16);
+            out[pos + 2] = uint8_t(w >> 8);
+            out[pos + 3] = uint8_t(w);
+            pos += 4;
+        } else {
+            for (int s = 24; s >= 0; s -= 8) emitByte(uint8_t(w >> s));
+        }
+    }
+    inline void emitByte(uint8_t b) {
+        out[pos++] = b;
+        if (b == 0xFF) out[pos++] = 0;
+    }
+    // The last byte is completed with 0-bits.
+    inline void flush() {
+        while (bits >= 8) {
+            bits -= 8;
+            emitByte(uint8_t(acc >> bits));
+        }
+        if (bits > 0) emitByte(uint8_t(acc << (8 - bits)));
+        bits = 0;
+    }
+};
+
+struct HuffmanKernel {
+    const uint32_t* tokens;
+    uint32_t* lengths;
+    uint32_t groups;
+    uint32_t slotWords;
+    uint8_t* segments;
+    uint32_t segmentSlotBytes;
+    const HuffmanDcAcDenseTables_t* tables;
+
+    void operator()(const gpurt::BlockIdx& bi) const {
+        uint32_t huffman[512];
+        std::memcpy(huffman, tables->word, sizeof(huffman));
+        for (uint32_t w = 0; w < bi.blockDim.y; ++w) {
+            const uint64_t g = uint64_t(bi.blockIdx.x) * bi.blockDim.y + w;
+            if (g >= groups) return;
+            const uint32_t n = lengths[g];
+            const uint32_t* t = tokens + g * slotWords;
+            BitWriter bw{segments + g * segmentSlotBytes};
+            for (uint32_t i = 0; i < n; ++i) {
+                const uint32_t tok = t[i];
+                const int32_t v = static_cast<int16_t>(tok & 0xFFFF);
+                const uint32_t mag = static_cast<uint32_t>(v < 0 ? -v : v);
+                const uint32_t size = mag ? 32u - static_cast<uint32_t>(__builtin_clz(mag)) : 0u;
+                const uint32_t extra = static_cast<uint32_t>(v < 0 ? v - 1 : v) & ((1u << size) - 1u);
+                const uint32_t half = (tok & kTokenLuma) ? 0u : 256u;
+                const uint32_t run = (tok >> 16) & 15u;
+                const uint32_t index = (tok & kTokenDc) ? 240u + size : (((size << 4) | run) & 255u);
+                const uint32_t word = huffman[half + index];
+                const uint32_t len = word >> 16;
+                bw.put(((word & 0xFFFFu) << size) | extra, len + size);
+            }
+            bw.flush();
+            lengths[g] = bw.pos;
+        }
+    }
+};
+
+struct Scan64Kernel {
+    const uint32_t* lengths;
+    uint32_t n;
+    uint32_t* offsets;
+    uint32_t* chunkSums;
+    void operator()(const gpurt::BlockIdx& bi) const {
+        for (uint32_t w = 0; w < bi.blockDim.y; ++w) {
+            const uint64_t q = uint64_t(bi.blockIdx.x) * bi.blockDim.y + w;
+            const uint64_t first = q * 64;
+            if (first >= n) return;
+            uint32_t sum = 0;
+            for (uint64_t e = first; e < first + 64 && e < n; ++e) {
+                offsets[e] = sum;
+                sum += lengths[e];
+            }
+            chunkSums[q] = sum;
+        }
+    }
+};
+
+struct SumUpdatesKernel {
+    uint32_t chunks;
+    uint32_t* chunkSums;
+    uint32_t* total;
+    void operator()(const gpurt::BlockIdx&) const {
+        uint32_t carry = 0;
+        for (uint32_t q = 0; q < chunks; ++q) {
+            const uint32_t s = chunkSums[q];
+            chunkSums[q] = carry;
+            carry += s;
+        }
+        *total = carry;
+    }
+};
+
+struct ApplySumKernel {
+    uint32_t n;
+    uint32_t* offsets;
+    const uint32_t* chunkSums;
+    void operator()(const gpurt::BlockIdx& bi) const {
+        for (uint32_t w = 0; w < bi.blockDim.y; ++w) {
+            const uint64_t q = uint64_t(bi.blockIdx.x) * bi.blockDim.y + w;
+            const uint64_t first = q * 64;
+            if (first >= n) return;
+            const uint32_t add = chunkSums[q];
+            for (uint64_t e = first; e < first + 64 && e < n; ++e) offsets[e] += add;
+        }
+    }
+};
+
+struct ConcatKernel {
+    const uint8_t* segments;
+    const uint32_t* lengths;
+    const uint32_t* offsets;
+    uint32_t groups;
+    uint32_t segmentSlotBytes;
+    uint8_t* output;
+    void operator()(const gpurt::BlockIdx& bi) const {
+        for (uint32_t w = 0; w < bi.blockDim.y; ++w) {
+            const uint64_t g = uint64_t(bi.blockIdx.x) * bi.blockDim.y + w;
+            if (g >= groups) return;
+            const uint64_t d = uint64_t(offsets[g]) + 2 * g;
+            const uint32_t len = lengths[g];
+            std::memcpy(output + d, segments + g * segmentSlotBytes, len);
+            output[d + len] = 0xFF;
+            output[d + len + 1] = g + 1 == groups ? uint8_t(0xD9) : uint8_t(0xD0 + (g % 8));
+        }
+    }
+};
+
+gpurt::LaunchConfig config(uint32_t grid, gpurt::Dim3 block, const char* label) {
+    return gpurt::LaunchConfig{gpurt::Dim3(grid), block, 0, globalStream(), label};
+}
+
+}  // namespace
+
+void launchRle(uint32_t jpegFmt, const int16_t* coefficients, const int16_t* dc, uint32_t blocks,
+               uint32_t groupBlocks, uint32_t* tokens, uint32_t* tokenCounts) {
+    switch (jpegFmt) {
+        case 0: launchRleFor<0>(coefficients, dc, blocks, groupBlocks, tokens, tokenCounts); break;
+        case 1: launchRleFor<1>(coefficients, dc, blocks, groupBlocks, tokens, tokenCounts); break;
+        case 2: launchRleFor<2>(coefficients, dc, blocks, groupBlocks, tokens, tokenCounts); break;
+        case 3: launchRleFor<3>(coefficients, dc, blocks, groupBlocks, tokens, tokenCounts); break;
+        default: break;
+    }
+    const gpurt::Error e = gpurt::getLastError();
+    if (e != gpurt::Success) throw orvaException(ORVA_EXECUTION_FAILURE, "Rle", 82, e, "RleBalancedKernel");
+}
+
+void launchHuffmanAndStuffing(const uint32_t* tokens, uint32_t* lengths, uint32_t groups, uint32_t slotWords,
+                              uint8_t* segments, uint32_t segmentSlotBytes, const HuffmanDcAcDenseTables_t* tables) {
+    HuffmanKernel k{tokens, lengths, groups, slotWords, segments, segmentSlotBytes, tables};
+    gpurt::launchPerBlock(config(divUp(groups, 16), gpurt::Dim3(32, 16), "Huffman and stuffing test"), k);
+    checkKernelLaunch("Huffman and stuffing test");
+}
+
+void launchGlobalScan(const uint32_t* lengths, uint32_t n, uint32_t* offsets, uint32_t* chunkSums,
+                      uint32_t* total, uint32_t* hostTotal, gpurt::Event event) {
+    const uint32_t chunks = divUp(n, 64);
+    gpurt::launchPerBlock(config(divUp(n, 1024), gpurt::Dim3(32, 16), "Scan64Kernel"),
+                          Scan64Kernel{lengths, n, offsets, chunkSums});
+    gpurt::launchPerBlock(config(1, gpurt::Dim3(32), "SumUpdatesKernel"), SumUpdatesKernel{chunks, chunkSums, total});
+    copyAsync(hostTotal, total, 1, gpurt::MemcpyDeviceToHost);
+    const gpurt::Error e = gpurt::eventRecord(event, globalStream());
+    if (e != gpurt::Success) throw orvaException(ORVA_EXECUTION_FAILURE, "memspace", 476, e, "cudaEventRecord");
+    gpurt::launchPerBlock(config(divUp(n, 1024), gpurt::Dim3(32, 16), "ApplySumKernel"),
+                          ApplySumKernel{n, offsets, chunkSums});
+    checkKernelLaunch("GlobalScan");
+}
+
+void launchConcatBytestream(const uint8_t* segments, const uint32_t* lengths, uint32_t groups,
+                            uint32_t segmentSlotBytes, uint32_t* offsets, uint32_t* chunkSums, uint8_t* output,
+                            uint32_t* total, uint32_t* hostTotal, gpurt::Event event) {
+    launchGlobalScan(lengths, groups, offsets, chunkSums, total, hostTotal, event);
+    ConcatKernel k{segments, lengths, offsets, groups, segmentSlotBytes, output};
+    gpurt::launchPerBlock(config(divUp(groups, 16), gpurt::Dim3(32, 16), "ConcatBytestream"), k);
+    checkKernelLaunch("ConcatBytestream");
+}
