@@ -34,7 +34,7 @@ protected:
         Result r;
         r.W = x + 2 * a + width;
         r.H = y + 2 * a + height;
-        r.bufferPitch = r.W * bpc + 3;  // slack bytes past column W - 1 are guarded too
+        r.bufferPitch = r.W * bpc + (bpc == 1 ? 3 : 2);  // slack past column W - 1 is guarded too
         r.image = cv::Mat(int(height), int(width), bpc == 1 ? CV_8U : CV_16U);
         std::mt19937 rng(format * 7919 + width * 131 + height * 17 + a * 3 + x + 2 * y);
         const uint32_t maxValue = format == 0 ? 255 : (1u << surfaceBitsPerChannel(format)) - 1;
