@@ -249,3 +249,17 @@ TEST_F(GpurtEvents, UnknownHandles) {
     }
     EXPECT_EQ(eventCreate(nullptr), ErrorInvalidValue);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(GpurtLaunchDeathTest, SharedMemoryOverrunIsCaught) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto overrun = [] {
+        control::setWorkerThreads(1);
+        LaunchConfig warm{Dim3(1), Dim3(1), 4096, nullptr, "warm"};
+        launchPerBlock(warm, [](const BlockIdx&) {});  // the worker's buffer is now larger
+        LaunchConfig cfg{Dim3(1), Dim3(1), 100, nullptr, "overrun"};
+        launchPerBlock(cfg, [](const BlockIdx& b) { static_cast<volatile char*>(b.shared)[100] = 1; });
+    };
+    EXPECT_DEATH(overrun(), "AddressSanitizer");
+}
+#endif
