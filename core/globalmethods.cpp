@@ -21,11 +21,6 @@ namespace {
 std::atomic<uint8_t> g_openGL{0};  // the OpenGL-interoperability byte of orvaInit
 }
 
-void interfaceSynchronize() {
-    if (!interfaceSynchronizationEnabled()) return;
-    if (gpurt::deviceSynchronize() != gpurt::Success) orvaRaise(ORVA_INTERNAL_ERROR, "globalmethods", 11);
-}
-
 namespace {
 
 orvaStatus_t selectDevice(uint32_t deviceMask, bool openGL) {

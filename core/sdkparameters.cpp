@@ -1,6 +1,8 @@
 // The flag block and the SDK-parameters record.
 #include "sdkparameters.h"
 
+#include "gpurt/gpurt.h"
+
 namespace {
 
 FlagByte g_ownFlags[FLAG_COUNT];
@@ -29,4 +31,10 @@ orvaSdkParameters& sdkParametersRecord() { return g_record; }
 
 void clearSdkParametersSignature() {
     g_record.signature.invalidate();
+}
+
+// The wait of processing calls (declared with the frame).
+void interfaceSynchronize() {
+    if (!interfaceSynchronizationEnabled()) return;
+    if (gpurt::deviceSynchronize() != gpurt::Success) orvaRaise(ORVA_INTERNAL_ERROR, "globalmethods", 11);
 }

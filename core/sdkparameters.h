@@ -44,6 +44,9 @@ inline bool kernelTraceEnabled() {
     return flagBlock()[FLAG_KERNEL_TRACE].load(std::memory_order_relaxed) != 0;
 }
 void setFlag(uint32_t index, bool value);
+// With interface synchronisation on, waits for the device; a failure raises
+// 14 (globalmethods, 11).
+void interfaceSynchronize();
 
 // This library's static record (signature live while the library is loaded).
 orvaSdkParameters& sdkParametersRecord();
