@@ -6,6 +6,7 @@
 #include "debayer.h"
 #include "debayerdfpd.h"
 #include "debayermalvar.h"
+#include "debayermg16.h"
 #include "orvanta_sdk.h"
 
 namespace {
@@ -45,6 +46,8 @@ IDebayer* createDebayerComponent(uint32_t debayerType, uint32_t maxWidth, uint32
             if (f == 4) return buildTiled<orvaDFPD16<SurfaceTrait<4>, ORVA_DFPD>>(maxWidth, maxHeight, source, dst);
             orvaRaise(ORVA_UNSUPPORTED_SURFACE, "frontend", 68);
         case ORVA_MG:
+            if (f == 2) return build<orvaMG16<SurfaceTrait<2>, ORVA_MG>>(maxWidth, maxHeight, source, dst);
+            if (f == 4) return build<orvaMG16<SurfaceTrait<4>, ORVA_MG>>(maxWidth, maxHeight, source, dst);
             orvaRaise(ORVA_UNSUPPORTED_SURFACE, "frontend", 75);
         default:
             orvaRaise(ORVA_INVALID_VALUE, "frontend", 77);

@@ -150,6 +150,122 @@ struct Dfpd {
 };
 inline Rgb dfpd(const Image& m, int pattern, int L) { return Dfpd(m, pattern, L).run(); }
 
+
+// ------------------------------------------------------------ MG
+// Single-precision reference; window sums in the kernels' order (5x5: the
+// five sums along each row, then the rows top to bottom).
+struct Mg {
+    const Image& m;
+    int pattern, depth;
+    static constexpr float eps = 1e-29f;
+    Mg(const Image& img, int p, int d) : m(img), pattern(p), depth(d) {}
+    float s(int x, int y) const { return float(S(m, x, y)); }
+    int q(float v) const {
+        const float top = depth == 12 ? 4095.0f : 65535.0f;
+        v += 0.5f;
+        if (!(v > 0.0f)) return 0;
+        if (v >= top) return int(top);
+        return int(v);
+    }
+    float gh(int x, int y) const {
+        const float v = 14.0f * (s(x + 1, y) - s(x - 1, y)) - 8.0f * (s(x + 2, y) - s(x - 2, y)) +
+                        4.0f * (s(x + 3, y) - s(x - 3, y)) - 2.0f * (s(x + 4, y) - s(x - 4, y)) + (s(x + 5, y) - s(x - 5, y));
+        return std::fabs(v) * (1.0f / 28.0f);
+    }
+    float gv(int x, int y) const {
+        const float v = 14.0f * (s(x, y + 1) - s(x, y - 1)) - 8.0f * (s(x, y + 2) - s(x, y - 2)) +
+                        4.0f * (s(x, y + 3) - s(x, y - 3)) - 2.0f * (s(x, y + 4) - s(x, y - 4)) + (s(x, y + 5) - s(x, y - 5));
+        return std::fabs(v) * (1.0f / 28.0f);
+    }
+    template <class F>
+    float box5(F f, int x, int y) const {
+        float rows[5];
+        for (int k = 0; k < 5; ++k) {
+            const int yy = y - 2 + k;
+            rows[k] = f(x - 2, yy) + f(x - 1, yy) + f(x, yy) + f(x + 1, yy) + f(x + 2, yy);
+        }
+        return rows[0] + rows[1] + rows[2] + rows[3] + rows[4];
+    }
+    float sumH(int x, int y) const { return box5([&](int a, int b) { return gh(a, b); }, x, y); }
+    float sumV(int x, int y) const { return box5([&](int a, int b) { return gv(a, b); }, x, y); }
+    bool isRed(int x, int y) const { return siteOf(pattern, x, y) == RED; }
+    bool isBlue(int x, int y) const { return siteOf(pattern, x, y) == BLUE; }
+    float combined(int x, int y) const {  // G~ at a red or blue site
+        const float eh = float(q(0.0625f * s(x - 3, y) + 0.4375f * s(x - 1, y) + 0.4375f * s(x + 1, y) +
+                                 0.0625f * s(x + 3, y) + 0.5f * s(x, y) - 0.25f * s(x - 2, y) - 0.25f * s(x + 2, y)));
+        const float ev = float(q(0.0625f * s(x, y - 3) + 0.4375f * s(x, y - 1) + 0.4375f * s(x, y + 1) +
+                                 0.0625f * s(x, y + 3) + 0.5f * s(x, y) - 0.25f * s(x, y - 2) - 0.25f * s(x, y + 2)));
+        const float sh = sumH(x, y), sv = sumV(x, y);
+        const float wh = 1.0f / (sh * sh * sh + eps), wv = 1.0f / (sv * sv * sv + eps);
+        return float(q((wh * eh + wv * ev) / (wh + wv + eps)));
+    }
+    struct Weights {
+        float w, e, n, s;
+    };
+    Weights weights(int x, int y) const {
+        float west = 0, east = 0, north = 0, south = 0;
+        for (int k = -1; k <= 1; ++k) {
+            west += gh(x - 3, y + k) + gh(x - 2, y + k) + gh(x - 1, y + k) + gh(x, y + k);
+            east += gh(x, y + k) + gh(x + 1, y + k) + gh(x + 2, y + k) + gh(x + 3, y + k);
+        }
+        for (int k = -3; k <= 0; ++k) north += gv(x - 1, y + k) + gv(x, y + k) + gv(x + 1, y + k);
+        for (int k = 0; k <= 3; ++k) south += gv(x - 1, y + k) + gv(x, y + k) + gv(x + 1, y + k);
+        return {1.0f / (west * west + eps), 1.0f / (east * east + eps), 1.0f / (north * north + eps),
+                1.0f / (south * south + eps)};
+    }
+    int finalGreen(int x, int y) const {
+        const float t = 0.7f;
+        bool flat = true;
+        const int nb[5][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+        for (auto& d : nb) flat = flat && gh(x + d[0], y + d[1]) < t && gv(x + d[0], y + d[1]) < t;
+        if (flat) return q(0.25f * (s(x - 1, y) + s(x + 1, y) + s(x, y - 1) + s(x, y + 1)));
+        const Weights w = weights(x, y);
+        auto D = [&](int dx, int dy) { return combined(x + dx, y + dy) - s(x + dx, y + dy); };
+        const float T = w.n + w.s + w.w + w.e + eps;
+        return q(s(x, y) + 0.7f * D(0, 0) + (0.3f * w.n / T) * D(0, -2) + (0.3f * w.w / T) * D(-2, 0) +
+                 (0.3f * w.e / T) * D(2, 0) + (0.3f * w.s / T) * D(0, 2));
+    }
+    Rgb run() const {
+        const int W = m.w + 4, H = m.h + 4;  // pixels -2 .. w + 1
+        std::vector<float> G(size_t(W) * H, 0.0f), other(size_t(W) * H, 0.0f);
+        auto at = [&](std::vector<float>& v, int x, int y) -> float& { return v[size_t(y + 2) * W + (x + 2)]; };
+        for (int y = -2; y < m.h + 2; ++y)
+            for (int x = -2; x < m.w + 2; ++x)
+                at(G, x, y) = (isRed(x, y) || isBlue(x, y)) ? float(finalGreen(x, y)) : s(x, y);
+        for (int y = -1; y < m.h + 1; ++y)
+            for (int x = -1; x < m.w + 1; ++x) {
+                if (!isRed(x, y) && !isBlue(x, y)) continue;
+                const Weights w = weights(x, y);
+                const float r = 1.0f / (2.0f * w.w + 2.0f * w.e + 2.0f * w.n + 2.0f * w.s);
+                auto dd = [&](int px, int py) { return at(G, px, py) - s(px, py); };
+                at(other, x, y) = float(q(at(G, x, y) - (w.w + w.n) * r * dd(x - 1, y - 1) - (w.w + w.s) * r * dd(x - 1, y + 1) -
+                                          (w.e + w.n) * r * dd(x + 1, y - 1) - (w.e + w.s) * r * dd(x + 1, y + 1)));
+            }
+        Rgb o{Image(m.w, m.h), Image(m.w, m.h), Image(m.w, m.h)};
+        for (int y = 0; y < m.h; ++y)
+            for (int x = 0; x < m.w; ++x) {
+                o.g.at(x, y) = int(at(G, x, y));
+                if (isRed(x, y)) {
+                    o.r.at(x, y) = S(m, x, y), o.b.at(x, y) = int(at(other, x, y));
+                    continue;
+                }
+                if (isBlue(x, y)) {
+                    o.b.at(x, y) = S(m, x, y), o.r.at(x, y) = int(at(other, x, y));
+                    continue;
+                }
+                const float sh = sumH(x, y), sv = sumV(x, y);
+                const float wh = 1.0f / (sh * sh * sh + eps), wv = 1.0f / (sv * sv * sv + eps);
+                auto dR = [&](int px, int py) { return isRed(px, py) ? at(G, px, py) - s(px, py) : at(G, px, py) - at(other, px, py); };
+                auto dB = [&](int px, int py) { return isBlue(px, py) ? at(G, px, py) - s(px, py) : at(G, px, py) - at(other, px, py); };
+                const float den = 2.0f * wh + 2.0f * wv + eps;
+                o.r.at(x, y) = q(s(x, y) - (wh * (dR(x - 1, y) + dR(x + 1, y)) + wv * (dR(x, y - 1) + dR(x, y + 1))) / den);
+                o.b.at(x, y) = q(s(x, y) - (wh * (dB(x - 1, y) + dB(x + 1, y)) + wv * (dB(x, y - 1) + dB(x, y + 1))) / den);
+            }
+        return o;
+    }
+};
+inline Rgb mg(const Image& m, int pattern, int depth) { return Mg(m, pattern, depth).run(); }
+
 // ------------------------------------------------------------ scenes
 // Mosaic of an RGB image for a pattern.
 inline Image mosaic(const Rgb& c, int pattern) {
