@@ -6,9 +6,14 @@
 
 namespace {
 
+// A type of this file only, so that the map's code stays inside the library.
+struct Entry {
+    HandleKind kind;
+};
+
 struct Registry {
     std::mutex mutex;
-    std::unordered_map<const void*, HandleKind> live;
+    std::unordered_map<const void*, Entry> live;
 };
 
 Registry& registry() {
@@ -23,7 +28,7 @@ Registry& registry() {
 void registerHandle(const void* handle, HandleKind kind) {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
-    r.live[handle] = kind;
+    r.live[handle] = Entry{kind};
 }
 
 void unregisterHandle(const void* handle) {
@@ -37,7 +42,7 @@ bool isLiveHandle(const void* handle, HandleKind kind) {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.live.find(handle);
-    return it != r.live.end() && it->second == kind;
+    return it != r.live.end() && it->second.kind == kind;
 }
 
 void checkLiveHandle(const void* handle, HandleKind kind) {
@@ -49,7 +54,7 @@ bool takeLiveHandle(const void* handle, HandleKind kind) {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.live.find(handle);
-    if (it == r.live.end() || it->second != kind) return false;
+    if (it == r.live.end() || it->second.kind != kind) return false;
     r.live.erase(it);
     return true;
 }
