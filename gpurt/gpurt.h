@@ -75,6 +75,10 @@ Error glSetGLDevice(int device);        // OpenGL device selection
 Error deviceSynchronize();
 
 // ---------------------------------------------------------------- memory
+// Device blocks are 256-byte aligned; 0 bytes gives Success and a null
+// pointer; past the capacity: ErrorMemoryAllocation.  Freeing null is a
+// no-op, anything but a live block's base is ErrorInvalidValue.  Frees (and
+// eventDestroy) succeed after a device fault too, so cleanup can run.
 Error malloc(void** devPtr, size_t bytes);
 Error free(void* devPtr);
 Error hostAlloc(void** hostPtr, size_t bytes, unsigned flags);  // page-locked
@@ -103,6 +107,13 @@ enum MemcpyKind : int {
     MemcpyDefault = 4,
 };
 
+// Every copy checks before a byte moves: a device-side pointer of the kind
+// must lie in a live device block that holds the whole range ((height-1) *
+// pitch + width for 2D), a host-side pointer of a host-to-device or
+// device-to-host copy must not be device memory (ErrorInvalidValue); width
+// above either pitch: ErrorInvalidPitchValue; an unknown kind:
+// ErrorInvalidMemcpyDirection.  MemcpyDefault tells device pointers by the
+// allocation table.
 Error memcpy(void* dst, const void* src, size_t bytes, MemcpyKind kind);
 Error memcpyAsync(void* dst, const void* src, size_t bytes, MemcpyKind kind, Stream stream = nullptr);
 Error memcpy2D(void* dst, size_t dpitch, const void* src, size_t spitch, size_t width, size_t height,

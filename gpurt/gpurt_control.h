@@ -17,7 +17,7 @@ void setDeviceProperties(int device, const DeviceProp& prop);
 void setComputeCapability(int device, int major, int minor);
 void setDriverVersion(int version);
 void setRuntimeVersion(int version);
-void setOpenGLAvailable(bool available);   // false: glSetGLDevice fails
+void setOpenGLAvailable(bool available);   // false: glSetGLDevice fails (ErrorNotSupported)
 void setMemoryCapacity(size_t bytes);      // device memory of every device
 void setWorkerThreads(int threads);        // 0: all cores; 1: serial blocks
 
@@ -30,8 +30,9 @@ enum class Call {
     Memset,
     EventCreate, EventRecord, EventSynchronize, EventElapsedTime, EventDestroy,
 };
-// The nth call of that kind from now (1 = the next one) fails with error.
-// Malloc/HostAlloc covers mallocHost too.
+// The nth call of that kind from now (1 = the next one) fails with error
+// and does nothing else; arming a kind again replaces its earlier arming,
+// nth 0 disarms it.  HostAlloc covers mallocHost too.
 void failCall(Call call, int nth, Error error);
 // The next launch (of the given label only, when label is not null) fails
 // at launch with error; nothing runs.
@@ -42,8 +43,8 @@ void faultNextKernel();
 
 // Counters.
 size_t liveDeviceAllocations();
-size_t liveDeviceBytes();
+size_t liveDeviceBytes();   // bytes as requested
 size_t livePinnedBlocks();
-unsigned long long launchCount();
+unsigned long long launchCount();  // launches that ran since reset
 
 }  // namespace gpurt::control
