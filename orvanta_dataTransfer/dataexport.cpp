@@ -46,6 +46,20 @@ void DataExport::attach(orvaDeviceSurfaceBuffer* next) {
     first = next;
 }
 
+namespace {
+
+// A failure of the copy out is traced with its runtime error and call name
+// before it leaves (the frame then traces the status once more).
+[[noreturn]] void traceCopyFailure(const orvaException& e) {
+    traceStatus(e.status());
+    traceParamUInt("Cuda Error", e.cudaError());
+    if (e.cudaFunction()) traceFormatText("\tFunc Name: %s\n", e.cudaFunction());
+    traceFlushBlock();
+    throw orvaException(e);
+}
+
+}  // namespace
+
 void DataExport::copy(void* dst, uint32_t width, uint32_t pitch, uint32_t height,
                       const orvaExportParameters_t* params) {
     orvaDeviceSurfaceBuffer& src = *first;
@@ -65,9 +79,14 @@ void DataExport::copy(void* dst, uint32_t width, uint32_t pitch, uint32_t height
     const orvaDeviceSurfaceBuffer* from = &src;
     const bool planar = surfaceIsPlanar(src.surfaceFmt);
     const bool bgr = src.surfaceFmt == ORVA_RGB8 && params && params->convert == ORVA_EXPORT_CONVERT_BGR;
-    const uint32_t outFormat = planar ? second->surfaceFmt : src.surfaceFmt;
-    const size_t rowBytes = size_t(surfaceChannels(outFormat)) * surfaceBytesPerChannel(outFormat) * width;
-    checkCopyPitch(pitch, rowBytes);
+    const size_t rowBytes = size_t(channels) * bytesPerChannel * width;
+    // A destination pitch narrower than the rows is the copy's own failure,
+    // reported as such before anything is converted.
+    try {
+        checkCopyPitch(pitch, rowBytes);
+    } catch (const orvaException& e) {
+        traceCopyFailure(e);
+    }
 
     if (bgr) {
         second->setSize(width, height);
@@ -86,10 +105,6 @@ void DataExport::copy(void* dst, uint32_t width, uint32_t pitch, uint32_t height
                     isHost ? gpurt::MemcpyDeviceToHost : gpurt::MemcpyDeviceToDevice);
         if (isHost) synchronizeGlobalStream();
     } catch (const orvaException& e) {
-        traceStatus(e.status());
-        traceParamUInt("Cuda Error", e.cudaError());
-        if (e.cudaFunction()) traceFormatText("\tFunc Name: %s\n", e.cudaFunction());
-        traceFlushBlock();
-        throw orvaException(e);
+        traceCopyFailure(e);
     }
 }

@@ -139,7 +139,9 @@ TEST_F(TransferTest, ExportRefusals) {
     const CopyCase copies[] = {
         {7, 24, 4, ORVA_INVALID_SIZE, "Input width does not match surface width\n"},
         {8, 24, 3, ORVA_INVALID_SIZE, "Input height does not match surface height\n"},
-        {8, 23, 4, ORVA_EXECUTION_FAILURE, "\tStatus: ORVA_EXECUTION_FAILURE\n"},
+        // Refused as the two-dimensional copy itself refuses it.
+        {8, 23, 4, ORVA_EXECUTION_FAILURE,
+         "\tStatus: ORVA_EXECUTION_FAILURE\n\tCuda Error: 12\n\tFunc Name: cudaMemcpy2DAsync\n"},
     };
     const orvaExportParameters_t bgr{ORVA_EXPORT_CONVERT_BGR};
     for (const CopyCase& c : copies) {

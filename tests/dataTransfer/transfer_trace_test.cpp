@@ -79,3 +79,41 @@ TEST_F(TransferTest, TraceBlocksOfCreateCopyDestroy) {
 }
 
 }  // namespace
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The labels of the device variants and of ChangeSrcBuffer.
+TEST_F(TransferTest, TraceLabelsOfTheOtherCalls) {
+    TraceCapture trace;
+    orvaImportFromDeviceHandle_t importer = nullptr;
+    orvaDeviceSurfaceBufferHandle_t surface = nullptr;
+    ASSERT_EQ(orvaImportFromDeviceCreate(&importer, ORVA_I8, 4, 1, &surface), ORVA_OK);
+    const HostImage src = HostImage::random(4, 4, 1, 1);
+    DeviceImage dev(src);
+    ASSERT_EQ(orvaImportFromDeviceCopy(importer, dev.ptr, 4, 4, 1), ORVA_OK);
+    orvaExportToDeviceHandle_t toDevice = nullptr;
+    orvaExportToHostHandle_t toHost = nullptr;
+    orvaSurfaceFormat_t fmt;
+    ASSERT_EQ(orvaExportToDeviceCreate(&toDevice, &fmt, surface), ORVA_OK);
+    ASSERT_EQ(orvaExportToHostCreate(&toHost, &fmt, surface), ORVA_OK);
+    ASSERT_EQ(orvaExportToDeviceChangeSrcBuffer(toDevice, surface), ORVA_OK);
+    ASSERT_EQ(orvaExportToHostChangeSrcBuffer(toHost, surface), ORVA_OK);
+    ASSERT_EQ(orvaExportToDeviceCopy(toDevice, dev.ptr, 4, 4, 1, nullptr), ORVA_OK);
+    ASSERT_EQ(orvaExportToDeviceDestroy(toDevice), ORVA_OK);
+    ASSERT_EQ(orvaExportToHostDestroy(toHost), ORVA_OK);
+    ASSERT_EQ(orvaImportFromDeviceDestroy(importer), ORVA_OK);
+    const std::string text = trace.text();
+    for (const char* line :
+         {"Import from device. Create\n", "Import from device. Copy\n", "Import from device. Destroy\n",
+          "Import from device. Destroyed.\n", "Export to device. Create\n", "Export to device. Change source buffer\n",
+          "Export to host. Change source buffer\n", "Export to device. Copy\n", "Export to device. Destroy\n",
+          "Export to device. Destroyed.\n", "\torvaExportParameters_t: NULL\n"})
+        EXPECT_TRUE(contains(text, line)) << line;
+    // ChangeSrcBuffer: the handle and the new source.
+    EXPECT_TRUE(contains(text, "Export to host. Change source buffer\n\thandle: " + pointerText(toHost) +
+                                   "\n\tsource buffer:\n\t\tpointer: " + pointerText(surface) + "\n"));
+}
+
+}  // namespace
