@@ -80,6 +80,7 @@ uint64_t orvaDeviceSurfaceBuffer::imageBytes() const {
 
 extern "C" ORVA_API orvaStatus_t orvaGetDeviceSurfaceBufferInfo(orvaDeviceSurfaceBufferHandle_t surface,
                                                                orvaDeviceSurfaceBufferInfo_t* info) {
+    if (!info) return ORVA_INVALID_VALUE;
     if (!surface) {
         *info = orvaDeviceSurfaceBufferInfo_t{};
         return ORVA_OK;

@@ -55,7 +55,8 @@ typedef struct {
     uint32_t maxPitch;   /* 24 */
 } orvaDeviceSurfaceBufferInfo_t;
 
-/* Fills info from the surface record (all zeros for a null surface). */
+/* Fills info from the surface record (all zeros for a null surface);
+   ORVA_INVALID_VALUE for a null info. */
 ORVA_API orvaStatus_t orvaGetDeviceSurfaceBufferInfo(orvaDeviceSurfaceBufferHandle_t surface,
                                                      orvaDeviceSurfaceBufferInfo_t* info);
 

@@ -6,6 +6,7 @@
 
 #include "runtime_fixture.h"
 #include "sdkparameters.h"
+#include "orvadevicesurfacebuffer.h"
 #include "streamglobal.h"
 #include "trace.h"
 
@@ -224,6 +225,19 @@ TEST(AlignedProduct, RoundsUpToTheMultiple) {
     EXPECT_EQ(alignedProduct(4, 4, 1, 16), 16u);
     EXPECT_EQ(alignedProduct(0, 5, 7, 16), 0u);
     EXPECT_EQ(alignedProduct(1, 1, 1, 1), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SurfaceInfo, ANullRecordPointerIsRefused) {
+    orvaDeviceSurfaceBuffer s{8, 2, ORVA_I8};
+    EXPECT_EQ(orvaGetDeviceSurfaceBufferInfo(&s, nullptr), ORVA_INVALID_VALUE);
+    EXPECT_EQ(orvaGetDeviceSurfaceBufferInfo(nullptr, nullptr), ORVA_INVALID_VALUE);
+    orvaDeviceSurfaceBufferInfo_t info{};
+    EXPECT_EQ(orvaGetDeviceSurfaceBufferInfo(&s, &info), ORVA_OK);
+    EXPECT_EQ(info.maxPitch, 8u);
 }
 
 }  // namespace
