@@ -49,6 +49,21 @@ inline void dct8(const Vec8 x[8], Vec8 X[8]) {
     X[7] = d34 * k1 + (d25 * k3 + (d07 * k7 + d16 * k5));
 }
 
+#if defined(__clang__)
+#define ORVA_SHUFFLE4(a, b, i, j, k, l) __builtin_shufflevector(a, b, i, j, k, l)
+#else
+#define ORVA_SHUFFLE4(a, b, i, j, k, l) __builtin_shuffle(a, b, v4i{i, j, k, l})
+#endif
+
+inline void transpose4(v4f a, v4f b, v4f c, v4f d, v4f& r0, v4f& r1, v4f& r2, v4f& r3) {
+    const v4f t0 = ORVA_SHUFFLE4(a, b, 0, 4, 1, 5), t1 = ORVA_SHUFFLE4(a, b, 2, 6, 3, 7);
+    const v4f t2 = ORVA_SHUFFLE4(c, d, 0, 4, 1, 5), t3 = ORVA_SHUFFLE4(c, d, 2, 6, 3, 7);
+    r0 = ORVA_SHUFFLE4(t0, t2, 0, 1, 4, 5);
+    r1 = ORVA_SHUFFLE4(t0, t2, 2, 3, 6, 7);
+    r2 = ORVA_SHUFFLE4(t1, t3, 0, 1, 4, 5);
+    r3 = ORVA_SHUFFLE4(t1, t3, 2, 3, 6, 7);
+}
+
 inline v4f roundEven(v4f v) {
     const v4f magic = {12582912.0f, 12582912.0f, 12582912.0f, 12582912.0f};
     return (v + magic) - magic;
@@ -80,18 +95,11 @@ inline void fdctQuantBlock(const float* in, const QuantT& q, int16_t* out) {
         std::memcpy(&rows[y].hi, in + 8 * y + 4, 16);
     }
     dct8(rows, V);  // vertical pass: V[v] over x
-    alignas(16) float t[64];
-    for (int v = 0; v < 8; ++v) {
-        std::memcpy(t + 8 * v, &V[v].lo, 16);
-        std::memcpy(t + 8 * v + 4, &V[v].hi, 16);
-    }
     Vec8 cols[8], F[8];
-    for (int x = 0; x < 8; ++x) {
-        alignas(16) float c[8];
-        for (int v = 0; v < 8; ++v) c[v] = t[8 * v + x];
-        std::memcpy(&cols[x].lo, c, 16);
-        std::memcpy(&cols[x].hi, c + 4, 16);
-    }
+    transpose4(V[0].lo, V[1].lo, V[2].lo, V[3].lo, cols[0].lo, cols[1].lo, cols[2].lo, cols[3].lo);
+    transpose4(V[4].lo, V[5].lo, V[6].lo, V[7].lo, cols[0].hi, cols[1].hi, cols[2].hi, cols[3].hi);
+    transpose4(V[0].hi, V[1].hi, V[2].hi, V[3].hi, cols[4].lo, cols[5].lo, cols[6].lo, cols[7].lo);
+    transpose4(V[4].hi, V[5].hi, V[6].hi, V[7].hi, cols[4].hi, cols[5].hi, cols[6].hi, cols[7].hi);
     dct8(cols, F);  // horizontal pass: F[u] over v
     const v4f lim = {1023.0f, 1023.0f, 1023.0f, 1023.0f};
     const v4f dcLow = {-1024.0f, -1023.0f, -1023.0f, -1023.0f};
@@ -139,6 +147,15 @@ struct SourceReader<5> {
     static inline void rgb(const ForwardDctArgs& a, uint32_t y, const uint32_t* xs, int n, float* r, float* g,
                            float* b) {
         const uint8_t* p = a.planes[0] + uint64_t(y) * a.pitch;
+        if (xs[n - 1] == xs[0] + uint32_t(n - 1)) {  // wholly inside the image
+            const uint8_t* px = p + 3u * xs[0];
+            for (int i = 0; i < n; ++i) {
+                r[i] = px[3 * i];
+                g[i] = px[3 * i + 1];
+                b[i] = px[3 * i + 2];
+            }
+            return;
+        }
         for (int i = 0; i < n; ++i) {
             const uint8_t* px = p + 3u * xs[i];
             r[i] = px[0];
@@ -206,32 +223,33 @@ struct DctTileKernel {
                     a.dcCoefficients[first] = outBlocks[0];
                 } else {
                     alignas(16) float cb[64], cr[64];
-                    std::memset(cb, 0, sizeof(cb));
-                    std::memset(cr, 0, sizeof(cr));
-                    constexpr float chromaWeight = 8.0f * 8.0f / float(mcuW * mcuH);
-                    for (uint32_t r = 0; r < mcuH; ++r) {
-                        float R[16], G[16], B[16];
-                        SourceReader<N>::rgb(a, std::min(py + r, a.height - 1), xs, mcuW, R, G, B);
-                        float* yrow = yb[(r / 8) * 2] + 8 * (r % 8);
-                        for (uint32_t i = 0; i < mcuW; ++i) {
-                            const float yv = toY(R[i], G[i], B[i]);
-                            if (mcuW == 8 || i < 8)
-                                yrow[i] = yv;
-                            else
-                                yb[(r / 8) * 2 + 1][8 * (r % 8) + i - 8] = yv;
+                    alignas(16) float R[mcuH][mcuW], G[mcuH][mcuW], B[mcuH][mcuW];
+                    for (uint32_t r = 0; r < mcuH; ++r)
+                        SourceReader<N>::rgb(a, std::min(py + r, a.height - 1), xs, mcuW, R[r], G[r], B[r]);
+                    for (uint32_t r = 0; r < mcuH; ++r)
+                        for (uint32_t i = 0; i < mcuW; ++i)
+                            yb[(r / 8) * 2 + i / 8][8 * (r % 8) + i % 8] = toY(R[r][i], G[r][i], B[r][i]);
+                    constexpr uint32_t sx = mcuW / 8, sy = mcuH / 8;
+                    constexpr float w = 1.0f / float(sx * sy);
+                    for (uint32_t cy = 0; cy < 8; ++cy) {
+                        float r8[8], g8[8], b8[8];
+                        for (uint32_t cx = 0; cx < 8; ++cx) {
+                            float rs = 0, gs = 0, bs = 0;
+                            for (uint32_t dy = 0; dy < sy; ++dy)
+                                for (uint32_t dx = 0; dx < sx; ++dx) {
+                                    rs += R[cy * sy + dy][cx * sx + dx];
+                                    gs += G[cy * sy + dy][cx * sx + dx];
+                                    bs += B[cy * sy + dy][cx * sx + dx];
+                                }
+                            r8[cx] = rs * w;
+                            g8[cx] = gs * w;
+                            b8[cx] = bs * w;
                         }
-                        const uint32_t cy = r * 8 / mcuH;
-                        for (uint32_t i = 0; i < mcuW; ++i) {
-                            const uint32_t cx = i * 8 / mcuW;
-                            cb[8 * cy + cx] += toCb(R[i], G[i], B[i]);
-                            cr[8 * cy + cx] += toCr(R[i], G[i], B[i]);
+                        for (uint32_t cx = 0; cx < 8; ++cx) {
+                            cb[8 * cy + cx] = toCb(r8[cx], g8[cx], b8[cx]);
+                            cr[8 * cy + cx] = toCr(r8[cx], g8[cx], b8[cx]);
                         }
                     }
-                    if (chromaWeight != 1.0f)
-                        for (int k = 0; k < 64; ++k) {
-                            cb[k] *= chromaWeight;
-                            cr[k] *= chromaWeight;
-                        }
                     constexpr uint32_t lumaBlocks = bpm - 2;
                     for (uint32_t k = 0; k < lumaBlocks; ++k) fdctQuantBlock(yb[k], qt[0], outBlocks + 64 * k);
                     fdctQuantBlock(cb, qt[1], outBlocks + 64 * lumaBlocks);
