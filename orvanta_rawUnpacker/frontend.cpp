@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "frame.h"
+#include "orvanta_surfaceConverter/apienum.h"
 #include "orvanta_sdk.h"
 #include "rawunpacker.h"
 #include "trace.h"
@@ -10,26 +11,27 @@
 ORVA_API orvaStatus_t orvaRawUnpackerCreate(orvaRawUnpackerHandle_t* handle, orvaRawFormat_t rawFormat,
                                             orvaSurfaceFormat_t surfaceFmt, uint32_t maxWidth, uint32_t maxHeight,
                                             orvaDeviceSurfaceBufferHandle_t* dstBuffer) {
+    const uint32_t raw = apiEnumValue(rawFormat), surface = apiEnumValue(surfaceFmt);
     return tracedCreate<IRawUnpacker>(
         "Raw unpacker. Create", handle, dstBuffer,
         [&] {
-            traceRawFormat(rawFormat);
-            traceSurfaceFormat("surface format", surfaceFmt);
+            traceRawFormat(raw);
+            traceSurfaceFormat("surface format", surface);
             traceParamInt("max width", static_cast<int32_t>(maxWidth));
             traceParamInt("max height", static_cast<int32_t>(maxHeight));
         },
         [&](orvaDeviceSurfaceBuffer*& dst) {
-            switch (rawFormat) {
+            switch (raw) {
                 case ORVA_RAW_XIMEA_12:
-                    if (surfaceFmt != ORVA_I12) orvaRaise(ORVA_INVALID_VALUE, "frontend", 48);
+                    if (surface != ORVA_I12) orvaRaise(ORVA_INVALID_VALUE, "frontend", 48);
                     break;
                 case ORVA_RAW_POINT_GRAY_12:
-                    if (surfaceFmt != ORVA_I12) orvaRaise(ORVA_INVALID_VALUE, "frontend", 55);
+                    if (surface != ORVA_I12) orvaRaise(ORVA_INVALID_VALUE, "frontend", 55);
                     break;
                 default: orvaRaise(ORVA_INVALID_VALUE, "frontend", 59);
             }
             std::unique_ptr<IRawUnpacker> unpacker = std::make_unique<orvaRawUnpacker<SurfaceTrait<2>>>();
-            unpacker->init(rawFormat, maxWidth, maxHeight, dst);
+            unpacker->init(raw, maxWidth, maxHeight, dst);
             return unpacker;
         });
 }

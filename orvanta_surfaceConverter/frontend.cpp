@@ -2,6 +2,7 @@
 #include <initializer_list>
 #include <memory>
 
+#include "apienum.h"
 #include "frame.h"
 #include "orvaexception.h"
 #include "orvanta_sdk.h"
@@ -55,18 +56,18 @@ ORVA_API orvaStatus_t orvaSurfaceConverterCreate(orvaSurfaceConverterHandle_t* h
                                                  void* staticSurfaceConverterParameters, uint32_t maxWidth,
                                                  uint32_t maxHeight, orvaDeviceSurfaceBufferHandle_t srcBuffer,
                                                  orvaDeviceSurfaceBufferHandle_t* dstBuffer) {
+    const uint32_t type = apiEnumValue(surfaceConverterType);
     return tracedCreate<ISurfaceConverter>(
         "SurfaceConverter. Create", handle, dstBuffer,
         [&] {
             traceParamInt("max width", static_cast<int32_t>(maxWidth));
             traceParamInt("max height", static_cast<int32_t>(maxHeight));
-            traceParamUInt("surface converter type", static_cast<uint32_t>(surfaceConverterType));
+            traceParamUInt("surface converter type", type);
             traceParamPointer("static surface converter parameters", staticSurfaceConverterParameters);
             traceDeviceSurfaceBuffer("source buffer", srcBuffer);
         },
         [&](orvaDeviceSurfaceBuffer*& dst) {
-            return createSurfaceConverterComponent(static_cast<uint32_t>(surfaceConverterType),
-                                                   staticSurfaceConverterParameters, maxWidth, maxHeight, srcBuffer,
+            return createSurfaceConverterComponent(type, staticSurfaceConverterParameters, maxWidth, maxHeight, srcBuffer,
                                                    dst);
         });
 }

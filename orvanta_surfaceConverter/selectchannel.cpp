@@ -1,3 +1,4 @@
+#include "apienum.h"
 #include "orvaexception.h"
 #include "surfaceconverter.h"
 #include "surfaceconverterkernels.h"
@@ -22,8 +23,9 @@ void orvaSelectChannel::init(uint32_t type, const void* staticParameters, uint32
     }
     const auto* params = static_cast<const orvaSelectChannel_t*>(staticParameters);
     traceSelectChannel(params);
-    if (static_cast<uint32_t>(params->channel) > ORVA_CHANNEL_B) orvaRaise(ORVA_INVALID_VALUE, "selectchannel", 41);
-    channel = params->channel;
+    const uint32_t value = apiEnumValue(params->channel);
+    if (value > ORVA_CHANNEL_B) orvaRaise(ORVA_INVALID_VALUE, "selectchannel", 41);
+    channel = static_cast<orvaChannelType_t>(value);
     initBase(grayOfDepth(src->surfaceFmt), type, maxWidth, maxHeight, src, dst);
 }
 
