@@ -189,8 +189,8 @@ TEST(SurfaceBuffer, AddressesAndPlanes) {
     space.release();
 }
 
-TEST(SurfaceBuffer, PlaneOffsetsOfLargePlanarSurfacesUse64Bits) {
-    // Placed in no allocated space: the address is the bare offset.
+TEST(SurfaceBuffer, PlaneOffsetsUse64Bits) {
+    // Not placed in an allocated space: the address is the bare offset.
     orvaDeviceSurfaceBuffer s(65535, 65535, 14);
     uint64_t base = 0;
     s.memory.cell = &base;
@@ -200,15 +200,43 @@ TEST(SurfaceBuffer, PlaneOffsetsOfLargePlanarSurfacesUse64Bits) {
     EXPECT_EQ(s.imageBytes(), 3 * plane);
 }
 
+// A surface's memory lives in one component allocation whose size is kept in
+// 32 bits: a surface that does not fit is refused when it is placed.
 TEST(SurfaceBuffer, OversizedSurfaceIsRefusedNotPlacedShort) {
+    const struct {
+        uint32_t w, h, fmt;
+    } refused[] = {
+        {32768, 32768, 12},  // 12 GiB, whose 32-bit size would be 0
+        {65535, 65535, 14},  // three planes of 8 GiB
+        {26755, 26755, 14},  // just above 4 GiB
+        {65535, 65535, 9},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.fmt);
+        MemSpace space;
+        orvaDeviceSurfaceBuffer s(c.w, c.h, c.fmt);
+        const char* file = nullptr;
+        EXPECT_EQ(raisedStatus([&] { s.placeIn(space); }, &file), ORVA_INVALID_SIZE);
+        EXPECT_STREQ(file, "memspace");
+        EXPECT_EQ(space.size, 0u);
+        EXPECT_EQ(s.memory.cell, nullptr);
+    }
+    {
+        MemSpace space;
+        orvaDeviceSurfaceBuffer fits(26754, 26754, 14);
+        fits.placeIn(space);
+        EXPECT_EQ(fits.memory.count, 3ull * r4(2 * 26754ull) * 26754);
+    }
+    // A plan that outgrows 32 bits with several surfaces.
     MemSpace space;
-    orvaDeviceSurfaceBuffer big(32768, 32768, 12);  // 12 GiB: beyond the 32-bit allocation size
-    EXPECT_EQ(raisedStatus([&] { big.placeIn(space); }), ORVA_INVALID_SIZE);
-    EXPECT_EQ(space.size, 0u);
-    orvaDeviceSurfaceBuffer planar(65535, 65535, 14);  // 3 x 8 GiB... beyond 32 bits
-    EXPECT_EQ(raisedStatus([&] { planar.placeIn(space); }), ORVA_INVALID_SIZE);
-    // A pitch that cannot be held by the record's 32-bit fields.
-    EXPECT_EQ(raisedStatus([] { orvaDeviceSurfaceBuffer s(0x40000000u, 1, 12); }), ORVA_INVALID_SIZE);
+    orvaDeviceSurfaceBuffer a(32768, 32768, 4), b(32768, 32768, 4);  // 2 GiB each
+    a.placeIn(space);
+    EXPECT_EQ(raisedStatus([&] { b.placeIn(space); }), ORVA_INVALID_SIZE);
+    EXPECT_EQ(space.size, 2ull * 32768 * 32768);
+    // A pitch beyond the record's 32-bit fields is refused when the record is made.
+    const char* file = nullptr;
+    EXPECT_EQ(raisedStatus([] { orvaDeviceSurfaceBuffer s(0x40000000u, 1, 12); }, &file), ORVA_INVALID_SIZE);
+    EXPECT_STREQ(file, "orvadevicesurfacebuffer");
 }
 
 TEST(SurfaceBuffer, ViewOfPlaneTwo) {
