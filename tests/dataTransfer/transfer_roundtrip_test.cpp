@@ -141,8 +141,10 @@ INSTANTIATE_TEST_SUITE_P(AcceptedFormats, RoundTrip,
 
 // The B, G, R order is produced on the way out: every export delivers it,
 // and the source surface (and so every other reader) keeps R, G, B.
-TEST_F(TransferTest, BgrExportLeavesTheSourceUntouched) {
-    const uint32_t w = 127, h = 35, rowBytes = 3 * w;
+class BgrExport : public TransferTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(BgrExport, LeavesTheSourceUntouched) {
+    const uint32_t w = GetParam(), h = 35, rowBytes = 3 * w;
     const HostImage src = HostImage::random(rowBytes, rowBytes, h, 42);
     orvaImportFromHostHandle_t importer = nullptr;
     orvaDeviceSurfaceBufferHandle_t surface = nullptr;
@@ -188,6 +190,8 @@ TEST_F(TransferTest, BgrExportLeavesTheSourceUntouched) {
     EXPECT_EQ(orvaExportToDeviceDestroy(toDevice), ORVA_OK);
     EXPECT_EQ(orvaImportFromHostDestroy(importer), ORVA_OK);
 }
+
+INSTANTIATE_TEST_SUITE_P(Widths, BgrExport, ::testing::Values(1u, 3u, 127u, 1921u));
 
 // Pixel values of the conversions' descriptions, and the BGR option on a
 // planar source, which has no effect.
