@@ -26,12 +26,14 @@ orvaStatus_t tracedChangeSrcBuffer(const char* label, const void* handle,
 orvaStatus_t tracedDestroy(const char* label, const char* name, void* handle) noexcept {
     return tracedCall(label, [&] {
         traceParamPointer("handle", handle);
-        ComponentHandle* rec = liveHandle<ComponentHandle>(handle, HandleKind::Component);
+        // Taken out of the registry first: of two racing destroys of one
+        // handle only one gets past this line.
+        if (!takeLiveHandle(handle, HandleKind::Component)) orvaRaise(ORVA_INVALID_HANDLE, "handlesignature", 28);
+        ComponentHandle* rec = static_cast<ComponentHandle*>(handle);
+        rec->signature.check();
         uint32_t bytes = 0;
         if (rec->object) rec->object->getAllocatedGpuMemorySize(&bytes);
         traceComponentMemory(bytes);
-        // Of two racing destroys of one handle only one gets here.
-        if (!takeLiveHandle(rec, HandleKind::Component)) orvaRaise(ORVA_INVALID_HANDLE, "handlesignature", 28);
         BaseComponent::releaseFailed = false;
         bool failed = false;
         try {

@@ -76,18 +76,26 @@ ORVA_API orvaStatus_t orvaGpuTimerGetTime(orvaGpuTimerHandle_t handle, float* mi
 ORVA_API orvaStatus_t orvaGpuTimerDestroy(orvaGpuTimerHandle_t handle) {
     if (!handle) return ORVA_OK;
     return untracedCall([&] {
-        orvaGpuTimer* t = timerOf(handle);
+        // Taken out of the registry first, so that racing destroys cannot
+        // both free it; a failed event destroy puts it back.
+        if (!takeLiveHandle(handle, HandleKind::GpuTimer)) orvaRaise(ORVA_INVALID_HANDLE, "handlesignature", 28);
+        orvaGpuTimer* t = handle;
         // An event already destroyed by an earlier, failed Destroy is not
         // destroyed again, so the call can be repeated.
         if (*t->start) {
-            if (gpurt::eventDestroy(*t->start) != gpurt::Success) orvaRaise(ORVA_INTERNAL_ERROR, "orvagputimer", 65);
+            if (gpurt::eventDestroy(*t->start) != gpurt::Success) {
+                registerHandle(t, HandleKind::GpuTimer);
+                orvaRaise(ORVA_INTERNAL_ERROR, "orvagputimer", 65);
+            }
             *t->start = nullptr;
         }
         if (*t->stop) {
-            if (gpurt::eventDestroy(*t->stop) != gpurt::Success) orvaRaise(ORVA_INTERNAL_ERROR, "orvagputimer", 69);
+            if (gpurt::eventDestroy(*t->stop) != gpurt::Success) {
+                registerHandle(t, HandleKind::GpuTimer);
+                orvaRaise(ORVA_INTERNAL_ERROR, "orvagputimer", 69);
+            }
             *t->stop = nullptr;
         }
-        if (!takeLiveHandle(t, HandleKind::GpuTimer)) orvaRaise(ORVA_INVALID_HANDLE, "handlesignature", 28);
         freeTimer(t);
     });
 }

@@ -1,5 +1,7 @@
 // The exported-call frame, through a small component built on the bases.
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <string>
 
 #include "component.h"
@@ -237,6 +239,39 @@ TEST_F(Frame, FlushModeWritesEveryLineAsItsOwnBlock) {
     const std::string t = threadLine();
     EXPECT_EQ(closeTrace(), "Test. Transform\n" + t + "\thandle: " + ptr(&notAHandle) + "\n" + t +
                                 "\twidth: 8\n" + t + "\tStatus: ORVA_INVALID_HANDLE\n" + t);
+}
+
+TEST_F(Frame, HandlesOfSeveralThreadsAndRacingDestroys) {
+    auto work = [this] {
+        for (int i = 0; i < 40; ++i) {
+            void* h = nullptr;
+            orvaDeviceSurfaceBufferHandle_t dst = nullptr;
+            ASSERT_EQ(testCreate(&h, 64, 16, 0, &src, &dst), ORVA_OK);
+            ASSERT_EQ(testProcess(h, 16), ORVA_OK);
+            ASSERT_EQ(testDestroy(h), ORVA_OK);
+        }
+    };
+    std::thread a(work), b(work), c(work);
+    a.join();
+    b.join();
+    c.join();
+
+    // Two destroys of one handle at once: one wins, the other sees a dead handle.
+    for (int i = 0; i < 50; ++i) {
+        void* h = nullptr;
+        orvaDeviceSurfaceBufferHandle_t dst = nullptr;
+        ASSERT_EQ(testCreate(&h, 64, 16, 0, &src, &dst), ORVA_OK);
+        std::atomic<int> ok{0}, invalid{0};
+        auto destroy = [&] {
+            const orvaStatus_t s = testDestroy(h);
+            (s == ORVA_OK ? ok : invalid)++;
+        };
+        std::thread d1(destroy), d2(destroy);
+        d1.join();
+        d2.join();
+        EXPECT_EQ(ok.load(), 1);
+        EXPECT_EQ(invalid.load(), 1);
+    }
 }
 
 }  // namespace
