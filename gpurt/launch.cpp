@@ -110,14 +110,15 @@ void runBlocks(const Grid& g, uint64_t begin, uint64_t end) {
 }
 
 void runParallel(const Grid& g, uint64_t blocks, int concurrency) {
-    // A handful of chunks per worker keeps the load balanced while the
-    // per-chunk cost stays far below the work of the blocks.
-    uint64_t chunks = static_cast<uint64_t>(concurrency) * 8;
-    uint64_t grain = std::max<uint64_t>(1, blocks / chunks);
+    // Pieces of at least ~16K threads keep the per-piece cost far below
+    // the work even for small blocks; the auto partitioner balances the rest.
+    const uint64_t threads = uint64_t(g.block.x) * g.block.y * g.block.z;
+    const uint64_t perWorker = blocks / (static_cast<uint64_t>(concurrency) * 4);
+    const uint64_t grain = std::max<uint64_t>(1, std::min<uint64_t>(perWorker, (16384 + threads - 1) / threads));
     tbb::parallel_for(
         tbb::blocked_range<uint64_t>(0, blocks, grain),
         [&g](const tbb::blocked_range<uint64_t>& r) { runBlocks(g, r.begin(), r.end()); },
-        tbb::simple_partitioner());
+        tbb::auto_partitioner());
 }
 
 Error validate(const LaunchConfig& cfg) {
