@@ -84,8 +84,22 @@ void BM_LutTbbDirect(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
 }
 
+// Cost of a launch whose blocks do almost nothing.
+void BM_LaunchOverhead(benchmark::State& state) {
+    const auto blocks = static_cast<unsigned>(state.range(0));
+    std::vector<unsigned> out(blocks);
+    unsigned* o = out.data();
+    for (auto _ : state) {
+        gpurt::launchPerBlock(gpurt::LaunchConfig{gpurt::Dim3(blocks), gpurt::Dim3(256), 0,
+                                                  gpurt::streamPerThread, "empty"},
+                              [o](const gpurt::BlockIdx& b) { o[b.blockIdx.x] = b.blockIdx.x; });
+        benchmark::ClobberMemory();
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_LaunchOverhead)->Arg(1)->Arg(64)->Arg(4096)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_LutGpurtPerThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LutTbbDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
 
