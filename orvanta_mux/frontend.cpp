@@ -90,8 +90,9 @@ ORVA_API orvaStatus_t orvaMuxCreate(orvaMuxHandle_t* handle, const orvaDeviceSur
         traceParamPointer("handle", record.get());
         traceDeviceSurfaceBuffer("destination buffer", record->output);
         traceAvailableMemory();
+        registerHandle(record.get(), HandleKind::Mux);
         *dstBuffer = record->output;
-        publishHandle(handle, record.release(), HandleKind::Mux);
+        *handle = record.release();  // written last
     });
 }
 
