@@ -136,6 +136,7 @@ orvaStatus_t tracedCreate(const char* label, H* outHandle, orvaDeviceSurfaceBuff
         traceAvailableMemory();
         std::unique_ptr<ComponentHandle> rec(new ComponentHandle);
         orvaDeviceSurfaceBuffer* dst = nullptr;
+        uint32_t bytes = 0;
         try {
             auto object = build(dst);
             if (!object) orvaRaise(ORVA_INTERNAL_ERROR, "frame", 137);
@@ -143,6 +144,8 @@ orvaStatus_t tracedCreate(const char* label, H* outHandle, orvaDeviceSurfaceBuff
             rec->object = static_cast<IAllocatable*>(iface);
             object.release();
             if (dst && !outDst) orvaRaise(ORVA_INVALID_VALUE, "frame", 141);
+            rec->object->getAllocatedGpuMemorySize(&bytes);
+            registerHandle(rec.get(), HandleKind::Component);  // last step that can fail
         } catch (...) {
             delete rec->object;
             rec->object = nullptr;
@@ -150,10 +153,8 @@ orvaStatus_t tracedCreate(const char* label, H* outHandle, orvaDeviceSurfaceBuff
             BaseComponent::releaseFailed = false;
             throw;
         }
-        uint32_t bytes = 0;
-        rec->object->getAllocatedGpuMemorySize(&bytes);
         ComponentHandle* h = rec.release();
-        publishHandle(outHandle, h, HandleKind::Component);
+        *outHandle = reinterpret_cast<H>(h);
         if (outDst && dst) *outDst = dst;
         // The handle is the caller's now: the remaining lines cannot fail the call.
         traceQuietly([&] {

@@ -38,8 +38,9 @@ ORVA_API orvaStatus_t orvaGpuTimerCreate(orvaGpuTimerHandle_t* handle) {
         publishHandle(handle, t, HandleKind::GpuTimer);
     });
     if (status != ORVA_OK && t) {
-        // Nothing of a failed create stays behind, the first event included.
+        // Nothing of a failed create stays behind, events included.
         if (t->start && *t->start) (void)gpurt::eventDestroy(*t->start);
+        if (t->stop && *t->stop) (void)gpurt::eventDestroy(*t->stop);
         freeTimer(t);
     }
     return status;
