@@ -2,34 +2,14 @@
 #include <memory>
 
 #include "core/frame.h"
-#if __has_include("core/tracerecords.h")
 #include "core/tracerecords.h"
-#define ORVA_HAVE_TRACE_RECORDS 1
-#endif
 #include "jpegencoder.h"
 #include "orvanta_sdk.h"
 
 namespace {
 
-template <class Record>
-void traceRecord(const Record* info) {
-#ifdef ORVA_HAVE_TRACE_RECORDS
-    if constexpr (std::is_same_v<Record, orvaJfifInfo_t>)
-        traceJfifInfo(info);
-    else
-        traceJfifInfoAsync(info);
-#else
-    (void)info;
-#endif
-}
-
-void traceQuantState(const orvaJpegQuantState_t* q) {
-#ifdef ORVA_HAVE_TRACE_RECORDS
-    traceJpegQuantState(q);
-#else
-    (void)q;
-#endif
-}
+void traceRecord(const orvaJfifInfo_t* info) { traceJfifInfo(info); }
+void traceRecord(const orvaJfifInfoAsync_t* info) { traceJfifInfoAsync(info); }
 
 template <class Record>
 orvaStatus_t encodeWithQuality(const char* label, orvaJpegEncoderHandle_t handle, uint32_t quality, Record* info,
@@ -37,7 +17,7 @@ orvaStatus_t encodeWithQuality(const char* label, orvaJpegEncoderHandle_t handle
     return tracedProcess(label, [&] {
         traceParamPointer("handle", handle);
         traceParamInt("quality", static_cast<int32_t>(quality));
-        if (info) traceRecord(info);
+        traceRecord(info);
         componentOf<IEncoder>(handle)->encode(quality, async, info);
     });
 }
@@ -47,8 +27,8 @@ orvaStatus_t encodeWithTables(orvaJpegEncoderHandle_t handle, orvaJpegQuantState
                               bool async) {
     return tracedProcess("JPEG encoder. Encode", [&] {
         traceParamPointer("handle", handle);
-        if (info) traceRecord(info);
-        if (quantState) traceQuantState(quantState);
+        traceRecord(info);
+        traceJpegQuantState(quantState);
         componentOf<IEncoder>(handle)->encodeWithQuantTable(quantState, async, info);
     });
 }

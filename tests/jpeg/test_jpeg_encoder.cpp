@@ -336,4 +336,37 @@ TEST_F(JpegEncoder, ChangeSourceBuffer) {
     EXPECT_GT(psnr(d.pixels, to8(ib)), 30.0);
 }
 
+TEST_F(JpegEncoder, TraceLabelsOfTheEncodeCalls) {
+    Surface s(32, 16, ORVA_RGB8);
+    s.upload(makeImage(ORVA_RGB8, 32, 16));
+    Encoder enc(s);
+    ASSERT_EQ(enc.status, ORVA_OK);
+    const std::string path = "trace_jpeg_encoder_labels.log";
+    ASSERT_EQ(orvaTraceCreate(path.c_str()), ORVA_OK);
+    orvaEnableInterfaceSynchronization(true);
+    orvaJfifInfoAsync_t a{};
+    a.jpegFmt = ORVA_JPEG_444;
+    orvaJpegQuantState_t tables{};
+    EXPECT_EQ(orvaJpegEncodeAsync(enc.h, 80, &a), ORVA_OK);
+    EXPECT_EQ(orvaJpegEncodeAsyncWithQuantTable(enc.h, &tables, &a), ORVA_OK);
+    const Encoded e = encode(enc.h, 32, 16, ORVA_JPEG_444, 80);
+    EXPECT_EQ(e.status, ORVA_OK);
+    orvaEnableInterfaceSynchronization(false);
+    orvaTraceClose();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::string text;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, n);
+    std::fclose(f);
+    if (!getenv("KEEP_TRACE")) std::remove(path.c_str());
+    const size_t first = text.find("JPEG encoder. Encode async\n");
+    ASSERT_NE(first, std::string::npos) << text;
+    const size_t second = text.find("JPEG encoder. Encode\n", first);
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_NE(text.find("orvaJpegQuantState_t", first), std::string::npos);
+    EXPECT_NE(text.find("orvaJfifInfoAsync_t", first), std::string::npos);
+    EXPECT_NE(text.find("orvaJfifInfo_t", second), std::string::npos);
+}
+
 }  // namespace
