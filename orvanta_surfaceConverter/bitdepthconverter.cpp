@@ -5,13 +5,14 @@
 #include "tracerecords.h"
 
 uint32_t bitDepthDestinationFormat(uint32_t srcFormat, uint32_t bitsPerChannel) {
-    const bool gray = surfaceChannels(srcFormat) == 1;
     switch (bitsPerChannel) {
-        case 8: return gray ? ORVA_I8 : ORVA_RGB8;
+        case 8:
+        case 12:
+        case 16:
+            return surfaceChannels(srcFormat) == 1 ? grayFormatOfDepth(bitsPerChannel)
+                                                   : colourFormatOfDepth(bitsPerChannel);
         case 10: return ORVA_I10;
-        case 12: return gray ? ORVA_I12 : ORVA_RGB12_PLANAR;
         case 14: return ORVA_I14;
-        case 16: return gray ? ORVA_I16 : ORVA_RGB16_PLANAR;
         default: return ORVA_I8;
     }
 }

@@ -6,9 +6,7 @@
 
 void GrayToRgb::init(uint32_t type, const void*, uint32_t maxWidth, uint32_t maxHeight, orvaDeviceSurfaceBuffer* src,
                      orvaDeviceSurfaceBuffer*& dst) {
-    const uint32_t bits = surfaceBitsPerChannel(src->surfaceFmt);
-    initBase(bits == 12 ? ORVA_RGB12_PLANAR : bits == 16 ? ORVA_RGB16_PLANAR : ORVA_RGB8, type, maxWidth, maxHeight,
-             src, dst);
+    initBase(colourFormatOfDepth(surfaceBitsPerChannel(src->surfaceFmt)), type, maxWidth, maxHeight, src, dst);
 }
 
 void GrayToRgb::transform(const void*, uint32_t width, uint32_t height) {

@@ -12,8 +12,7 @@ void orvaRgbToGray::init(uint32_t type, const void* staticParameters, uint32_t m
     }
     const auto* params = static_cast<const orvaRgbToGrayscale_t*>(staticParameters);
     traceRgbToGrayscale(params);
-    const uint32_t bits = surfaceBitsPerChannel(src->surfaceFmt);
-    initBase(bits == 12 ? ORVA_I12 : bits == 16 ? ORVA_I16 : ORVA_I8, type, maxWidth, maxHeight, src, dst);
+    initBase(grayFormatOfDepth(surfaceBitsPerChannel(src->surfaceFmt)), type, maxWidth, maxHeight, src, dst);
     coefficients = *params;
 }
 

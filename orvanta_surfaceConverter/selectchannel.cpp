@@ -5,16 +5,6 @@
 #include "trace.h"
 #include "tracerecords.h"
 
-namespace {
-uint32_t grayOfDepth(uint32_t srcFormat) {
-    switch (surfaceBitsPerChannel(srcFormat)) {
-        case 12: return ORVA_I12;
-        case 16: return ORVA_I16;
-        default: return ORVA_I8;
-    }
-}
-}  // namespace
-
 void orvaSelectChannel::init(uint32_t type, const void* staticParameters, uint32_t maxWidth, uint32_t maxHeight,
                              orvaDeviceSurfaceBuffer* src, orvaDeviceSurfaceBuffer*& dst) {
     if (staticParameters == nullptr) {
@@ -26,7 +16,7 @@ void orvaSelectChannel::init(uint32_t type, const void* staticParameters, uint32
     const uint32_t value = apiEnumValue(params->channel);
     if (value > ORVA_CHANNEL_B) orvaRaise(ORVA_INVALID_VALUE, "selectchannel", 41);
     channel = static_cast<orvaChannelType_t>(value);
-    initBase(grayOfDepth(src->surfaceFmt), type, maxWidth, maxHeight, src, dst);
+    initBase(grayFormatOfDepth(surfaceBitsPerChannel(src->surfaceFmt)), type, maxWidth, maxHeight, src, dst);
 }
 
 // Only an RGB8 source needs pixel memory; on a planar source the destination

@@ -94,6 +94,11 @@ protected:
     void planMemory() override { reserveDestination(); }
 };
 
+// Gray (0, 2, 4) and colour (5, 13, 14) formats of 8, 12 and 16 bits a
+// channel; any other depth gives the 8-bit format.
+uint32_t grayFormatOfDepth(uint32_t bits);
+uint32_t colourFormatOfDepth(uint32_t bits);
+
 // Destination format of a bit-depth conversion, and whether a kernel exists
 // for the pair (exposed for the tests' case table).
 uint32_t bitDepthDestinationFormat(uint32_t srcFormat, uint32_t bitsPerChannel);

@@ -65,3 +65,8 @@ void SurfaceConverterBase::beginTransform(uint32_t width, uint32_t height, const
     }
     destination->setSize(width, height);
 }
+
+uint32_t grayFormatOfDepth(uint32_t bits) { return bits == 12 ? ORVA_I12 : bits == 16 ? ORVA_I16 : ORVA_I8; }
+uint32_t colourFormatOfDepth(uint32_t bits) {
+    return bits == 12 ? ORVA_RGB12_PLANAR : bits == 16 ? ORVA_RGB16_PLANAR : ORVA_RGB8;
+}

@@ -9,7 +9,8 @@
 namespace {
 
 std::string traceOf(void (*calls)()) {
-    const std::string path = testing::TempDir() + "convert_trace.log";
+    const std::string path = testing::TempDir() + "convert_trace_" +
+                             testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
     EXPECT_EQ(ORVA_OK, orvaTraceCreate(path.c_str()));
     calls();
     EXPECT_EQ(ORVA_OK, orvaTraceClose());
