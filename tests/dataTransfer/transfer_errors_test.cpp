@@ -302,4 +302,21 @@ TEST_F(TransferTest, InjectedRuntimeFailures) {
     EXPECT_EQ(failed, nullptr);
 }
 
+// A kernel that faults while running is reported by the Copy itself only
+// when the call waits for the device (interface synchronisation).
+TEST_F(TransferTest, InterfaceSynchronizationReportsRunningFaults) {
+    orvaImportFromHostHandle_t importer = nullptr;
+    orvaDeviceSurfaceBufferHandle_t surface = nullptr;
+    ASSERT_EQ(orvaImportFromHostCreate(&importer, ORVA_RGB16, 9, 3, &surface), ORVA_OK);
+    const HostImage src = HostImage::random(54, 54, 3, 8);
+    for (bool wait : {false, true}) {
+        ASSERT_EQ(orvaEnableInterfaceSynchronization(wait), ORVA_OK);
+        gpurt::control::faultNextKernel();
+        EXPECT_EQ(orvaImportFromHostCopy(importer, src.bytes.data(), 9, 54, 3), wait ? ORVA_INTERNAL_ERROR : ORVA_OK);
+        gpurt::control::reset();
+    }
+    ASSERT_EQ(orvaEnableInterfaceSynchronization(false), ORVA_OK);
+    EXPECT_EQ(orvaImportFromHostDestroy(importer), ORVA_OK);
+}
+
 }  // namespace
