@@ -28,6 +28,13 @@ struct Vec8 {
 inline Vec8 operator+(Vec8 a, Vec8 b) { return {a.lo + b.lo, a.hi + b.hi}; }
 inline Vec8 operator-(Vec8 a, Vec8 b) { return {a.lo - b.lo, a.hi - b.hi}; }
 inline Vec8 operator*(Vec8 a, float c) { return {a.lo * c, a.hi * c}; }
+inline Vec8 operator-(Vec8 a, float c) { return {a.lo - c, a.hi - c}; }
+inline Vec8 load8(const float* p) {
+    Vec8 v;
+    std::memcpy(&v.lo, p, 16);
+    std::memcpy(&v.hi, p + 4, 16);
+    return v;
+}
 
 // The 8-point transform across eight vectors, scaled by 1 / c4 (ck = cos(k pi / 16) / 2):
 // the DC and the 4th output are plain sums and differences, so two passes
@@ -35,7 +42,7 @@ inline Vec8 operator*(Vec8 a, float c) { return {a.lo * c, a.hi * c}; }
 constexpr float k1 = 1.38703985f, k2 = 1.30656296f, k3 = 1.17587560f, k5 = 0.78569496f, k6 = 0.54119610f,
                 k7 = 0.27589938f;  // sqrt(2) cos(k pi / 16)
 
-inline void dct8(const Vec8 x[8], Vec8 X[8]) {
+__attribute__((always_inline)) inline void dct8(const Vec8 x[8], Vec8 X[8]) {
     const Vec8 s07 = x[0] + x[7], s16 = x[1] + x[6], s25 = x[2] + x[5], s34 = x[3] + x[4];
     const Vec8 d07 = x[0] - x[7], d16 = x[6] - x[1], d25 = x[2] - x[5], d34 = x[4] - x[3];
     const Vec8 a0 = s07 + s34, a3 = s07 - s34, a1 = s16 + s25, a2 = s16 - s25;
@@ -88,12 +95,8 @@ inline void makeQuantT(QuantT& t, const float* reciprocalZigzag) {
 // Transforms one level-shifted 8x8 block (row-major) and stores its quantised
 // coefficients in zigzag order.  The values are limited to the range the
 // baseline tables code (DC differences of category 11 at most, AC size 10).
-inline void fdctQuantBlock(const float* in, const QuantT& q, int16_t* out) {
-    Vec8 rows[8], V[8];
-    for (int y = 0; y < 8; ++y) {
-        std::memcpy(&rows[y].lo, in + 8 * y, 16);
-        std::memcpy(&rows[y].hi, in + 8 * y + 4, 16);
-    }
+__attribute__((always_inline)) inline void fdctQuantBlock(const Vec8 rows[8], const QuantT& q, int16_t* out) {
+    Vec8 V[8];
     dct8(rows, V);  // vertical pass: V[v] over x
     Vec8 cols[8], F[8];
     transpose4(V[0].lo, V[1].lo, V[2].lo, V[3].lo, cols[0].lo, cols[1].lo, cols[2].lo, cols[3].lo);
@@ -181,10 +184,6 @@ struct SourceReader<13> {
     }
 };
 
-inline float toY(float r, float g, float b) { return 0.299f * r + 0.587f * g + 0.114f * b - 128.0f; }
-inline float toCb(float r, float g, float b) { return -0.168736f * r - 0.331264f * g + 0.5f * b; }
-inline float toCr(float r, float g, float b) { return 0.5f * r - 0.418688f * g - 0.081312f * b; }
-
 // One tile of tileW x tileH pixels; the tile column is blockIdx.x + colOffset.
 template <int N, uint32_t Fmt, uint32_t TileW, uint32_t TileH>
 struct DctTileKernel {
@@ -215,45 +214,57 @@ struct DctTileKernel {
                 for (uint32_t i = 0; i < mcuW; ++i) xs[i] = std::min(px + i, a.width - 1);
                 const uint64_t first = uint64_t(mcuRow) * blocksPerRow + uint64_t(px / mcuW) * bpm;
                 int16_t* outBlocks = a.coefficients + first * 64;
-                alignas(16) float yb[4][64];
                 if constexpr (!SourceReader<N>::colour) {
-                    for (uint32_t r = 0; r < 8; ++r)
-                        SourceReader<N>::row(a, std::min(py + r, a.height - 1), xs, 8, yb[0] + 8 * r);
-                    fdctQuantBlock(yb[0], qt[0], outBlocks);
+                    Vec8 blk[8];
+                    for (uint32_t r = 0; r < 8; ++r) {
+                        alignas(16) float row[8];
+                        SourceReader<N>::row(a, std::min(py + r, a.height - 1), xs, 8, row);
+                        blk[r] = load8(row);
+                    }
+                    fdctQuantBlock(blk, qt[0], outBlocks);
                     a.dcCoefficients[first] = outBlocks[0];
                 } else {
-                    alignas(16) float cb[64], cr[64];
-                    alignas(16) float R[mcuH][mcuW], G[mcuH][mcuW], B[mcuH][mcuW];
-                    for (uint32_t r = 0; r < mcuH; ++r)
-                        SourceReader<N>::rgb(a, std::min(py + r, a.height - 1), xs, mcuW, R[r], G[r], B[r]);
-                    for (uint32_t r = 0; r < mcuH; ++r)
-                        for (uint32_t i = 0; i < mcuW; ++i)
-                            yb[(r / 8) * 2 + i / 8][8 * (r % 8) + i % 8] = toY(R[r][i], G[r][i], B[r][i]);
                     constexpr uint32_t sx = mcuW / 8, sy = mcuH / 8;
                     constexpr float w = 1.0f / float(sx * sy);
-                    for (uint32_t cy = 0; cy < 8; ++cy) {
-                        float r8[8], g8[8], b8[8];
-                        for (uint32_t cx = 0; cx < 8; ++cx) {
-                            float rs = 0, gs = 0, bs = 0;
-                            for (uint32_t dy = 0; dy < sy; ++dy)
-                                for (uint32_t dx = 0; dx < sx; ++dx) {
-                                    rs += R[cy * sy + dy][cx * sx + dx];
-                                    gs += G[cy * sy + dy][cx * sx + dx];
-                                    bs += B[cy * sy + dy][cx * sx + dx];
-                                }
-                            r8[cx] = rs * w;
-                            g8[cx] = gs * w;
-                            b8[cx] = bs * w;
+                    Vec8 yBlocks[4][8], cbBlock[8], crBlock[8];
+                    Vec8 accR{}, accG{}, accB{};
+                    for (uint32_t r = 0; r < mcuH; ++r) {
+                        alignas(16) float R[mcuW], G[mcuW], B[mcuW];
+                        SourceReader<N>::rgb(a, std::min(py + r, a.height - 1), xs, mcuW, R, G, B);
+                        for (uint32_t hb = 0; hb < sx; ++hb) {
+                            const Vec8 rv = load8(R + 8 * hb), gv = load8(G + 8 * hb), bv = load8(B + 8 * hb);
+                            yBlocks[(r / 8) * 2 + hb][r % 8] = (rv * 0.299f + gv * 0.587f + bv * 0.114f) - 128.0f;
                         }
-                        for (uint32_t cx = 0; cx < 8; ++cx) {
-                            cb[8 * cy + cx] = toCb(r8[cx], g8[cx], b8[cx]);
-                            cr[8 * cy + cx] = toCr(r8[cx], g8[cx], b8[cx]);
+                        // Chroma: the mean of the MCU pixels each chroma sample covers.
+                        if constexpr (sx == 1) {
+                            accR = accR + load8(R);
+                            accG = accG + load8(G);
+                            accB = accB + load8(B);
+                        } else {
+                            auto pairs = [](const float* p) {
+                                v4f a0, a1, a2, a3;
+                                std::memcpy(&a0, p, 16);
+                                std::memcpy(&a1, p + 4, 16);
+                                std::memcpy(&a2, p + 8, 16);
+                                std::memcpy(&a3, p + 12, 16);
+                                return Vec8{ORVA_SHUFFLE4(a0, a1, 0, 2, 4, 6) + ORVA_SHUFFLE4(a0, a1, 1, 3, 5, 7),
+                                            ORVA_SHUFFLE4(a2, a3, 0, 2, 4, 6) + ORVA_SHUFFLE4(a2, a3, 1, 3, 5, 7)};
+                            };
+                            accR = accR + pairs(R);
+                            accG = accG + pairs(G);
+                            accB = accB + pairs(B);
+                        }
+                        if (r % sy == sy - 1) {
+                            const Vec8 rm = accR * w, gm = accG * w, bm = accB * w;
+                            cbBlock[r / sy] = (rm * -0.168736f - gm * 0.331264f) + bm * 0.5f;
+                            crBlock[r / sy] = (rm * 0.5f - gm * 0.418688f) - bm * 0.081312f;
+                            accR = accG = accB = Vec8{};
                         }
                     }
                     constexpr uint32_t lumaBlocks = bpm - 2;
-                    for (uint32_t k = 0; k < lumaBlocks; ++k) fdctQuantBlock(yb[k], qt[0], outBlocks + 64 * k);
-                    fdctQuantBlock(cb, qt[1], outBlocks + 64 * lumaBlocks);
-                    fdctQuantBlock(cr, qt[1], outBlocks + 64 * (lumaBlocks + 1));
+                    for (uint32_t k = 0; k < lumaBlocks; ++k) fdctQuantBlock(yBlocks[k], qt[0], outBlocks + 64 * k);
+                    fdctQuantBlock(cbBlock, qt[1], outBlocks + 64 * lumaBlocks);
+                    fdctQuantBlock(crBlock, qt[1], outBlocks + 64 * (lumaBlocks + 1));
                     for (uint32_t k = 0; k < bpm; ++k) a.dcCoefficients[first + k] = outBlocks[64 * k];
                 }
             }
