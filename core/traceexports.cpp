@@ -1,4 +1,5 @@
-// The exported trace calls.  None of them is traced itself.
+// The exported trace calls of the main library (another library that shares
+// the trace leaves this file out of its build).  None of them is traced itself.
 #include "orvanta/orva_trace.h"
 #include "orvaexception.h"
 #include "tracefile.h"
