@@ -220,3 +220,18 @@ TEST(BayerMerger, RefusesSizesBeyondItsMaximumOrItsPlanes) {
     EXPECT_EQ(ORVA_INVALID_SIZE, Merger(planes.surface, 65536, 4).status);
     EXPECT_EQ(ORVA_INVALID_HANDLE, orvaBayerMergerMerge(nullptr, 5, 5));
 }
+
+TEST(BayerSplitter, LaunchLabels) {
+    TestSurface src(ORVA_I16, 6, 6);
+    Splitter split(src.surface, 6, 6);
+    Merger merge(*split.dst, 6, 6);
+    uint32_t w = 0, h = 0;
+    gpurt::control::failNextLaunch(gpurt::ErrorLaunchFailure, "Bayer Splitter");
+    EXPECT_EQ(ORVA_INTERNAL_ERROR, orvaBayerSplitterSplit(split.handle, 6, 6, &w, &h));
+    gpurt::control::reset();
+    ASSERT_EQ(ORVA_OK, orvaBayerSplitterSplit(split.handle, 6, 6, &w, &h));
+    gpurt::control::failNextLaunch(gpurt::ErrorLaunchFailure, "Bayer Merger");
+    EXPECT_EQ(ORVA_INTERNAL_ERROR, orvaBayerMergerMerge(merge.handle, 6, 6));
+    gpurt::control::reset();
+    EXPECT_EQ(ORVA_OK, orvaBayerMergerMerge(merge.handle, 6, 6));
+}

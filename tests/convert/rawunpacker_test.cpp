@@ -156,3 +156,12 @@ TEST(RawUnpacker, AllocatedSizeIsStagingPlusImage) {
     ASSERT_EQ(ORVA_OK, orvaRawUnpackerGetAllocatedGpuMemorySize(odd.handle, &bytes));
     EXPECT_EQ(256u, bytes);
 }
+
+TEST(RawUnpacker, LaunchLabel) {
+    Unpacker u(ORVA_RAW_XIMEA_12, 8, 2);
+    const auto frame = repeatTriple(1, 2, 3, 8, 2);
+    gpurt::control::failNextLaunch(gpurt::ErrorLaunchFailure, "Raw12Unpack");
+    EXPECT_EQ(ORVA_INTERNAL_ERROR, orvaRawUnpackerDecode(u.handle, frame.data(), 8, 2));
+    gpurt::control::reset();
+    EXPECT_EQ(ORVA_OK, orvaRawUnpackerDecode(u.handle, frame.data(), 8, 2));
+}

@@ -375,3 +375,34 @@ TEST(SurfaceConverter, ChangeSrcBuffer) {
     const Image out = get(*conv.dst);
     for (uint32_t x = 0; x < 5; ++x) EXPECT_EQ(in.at(0, 2, x), out.at(2, 2, x));
 }
+
+// Each conversion launches under its kernel's label; a failed launch is 14
+// and leaves the converter usable.
+TEST(SurfaceConverter, LaunchLabels) {
+    struct Case {
+        uint32_t type, src, value;
+        const char* label;
+    } cases[] = {
+        {0, 0, 16, "GPUBitDepthConverter_Gray"},  {0, 2, 8, "GPUBitDepthConverter_Gray"},
+        {0, 2, 16, "GPUBitDepthConverter16to16"}, {0, 13, 16, "GPUBitDepthConverter16to16"},
+        {0, 5, 16, "GPUBitDepthConverter_Color"}, {0, 13, 8, "GPUBitDepthConverter_Color"},
+        {1, 5, 1, "GPUSelectChannel8"},           {2, 5, 0, "GPURgbToGray"},
+        {2, 14, 0, "GPURgbToGray"},               {3, 0, 0, "GPUGrayToRgb"},
+        {4, 0, 3, "GPUBayerToRgb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestSurface src(c.src, 9, 3);
+        orvaBitDepthConverter_t bits{c.value};
+        orvaSelectChannel_t channel{orvaChannelType_t(c.value)};
+        orvaRgbToGrayscale_t coefficients{0.3f, 0.6f, 0.1f};
+        uint32_t pattern = c.value;
+        void* params[] = {&bits, &channel, &coefficients, nullptr, &pattern};
+        Converter conv(orvaSurfaceConverterType_t(c.type), params[c.type], src.surface);
+        ASSERT_EQ(ORVA_OK, conv.status);
+        gpurt::control::failNextLaunch(gpurt::ErrorLaunchFailure, c.label);
+        EXPECT_EQ(ORVA_INTERNAL_ERROR, conv.transform(9, 3));
+        gpurt::control::reset();
+        EXPECT_EQ(ORVA_OK, conv.transform(9, 3));
+    }
+}
