@@ -67,8 +67,8 @@ ORVA_API orvaStatus_t orvaSurfaceConverterCreate(orvaSurfaceConverterHandle_t* h
             traceDeviceSurfaceBuffer("source buffer", srcBuffer);
         },
         [&](orvaDeviceSurfaceBuffer*& dst) {
-            return createSurfaceConverterComponent(type, staticSurfaceConverterParameters, maxWidth, maxHeight, srcBuffer,
-                                                   dst);
+            return createSurfaceConverterComponent(type, staticSurfaceConverterParameters, maxWidth, maxHeight,
+                                                   srcBuffer, dst);
         });
 }
 

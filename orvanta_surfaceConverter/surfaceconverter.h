@@ -100,11 +100,12 @@ uint32_t grayFormatOfDepth(uint32_t bits);
 uint32_t colourFormatOfDepth(uint32_t bits);
 
 // Destination format of a bit-depth conversion, and whether a kernel exists
-// for the pair (exposed for the tests' case table).
+// for the pair.
 uint32_t bitDepthDestinationFormat(uint32_t srcFormat, uint32_t bitsPerChannel);
 bool bitDepthPairSupported(uint32_t srcFormat, uint32_t dstFormat);
 
 // The factory behind orvaSurfaceConverterCreate.
-std::unique_ptr<ISurfaceConverter> createSurfaceConverterComponent(uint32_t type, const void* staticParameters, uint32_t maxWidth,
-                                                                     uint32_t maxHeight, orvaDeviceSurfaceBuffer* src,
+std::unique_ptr<ISurfaceConverter> createSurfaceConverterComponent(uint32_t type, const void* staticParameters,
+                                                                     uint32_t maxWidth, uint32_t maxHeight,
+                                                                     orvaDeviceSurfaceBuffer* src,
                                                                      orvaDeviceSurfaceBuffer*& dst);

@@ -56,9 +56,9 @@ void upload(orvaDeviceSurfaceBuffer& s, const std::vector<T>& host) {
     const uint64_t row = rowBytesOf(s);
     ASSERT_EQ(host.size() * sizeof(T), planesOf(s) * s.height * row);
     for (uint32_t p = 0; p < planesOf(s); ++p)
-        ASSERT_EQ(gpurt::Success,
-                  gpurt::memcpy2D(planeOf(s, p), s.pitch, reinterpret_cast<const uint8_t*>(host.data()) + p * s.height * row,
-                                  row, row, s.height, gpurt::MemcpyHostToDevice));
+        ASSERT_EQ(gpurt::Success, gpurt::memcpy2D(planeOf(s, p), s.pitch,
+                                                  reinterpret_cast<const uint8_t*>(host.data()) + p * s.height * row,
+                                                  row, row, s.height, gpurt::MemcpyHostToDevice));
 }
 
 template <class T>

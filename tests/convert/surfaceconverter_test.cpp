@@ -1,5 +1,6 @@
 // Surface converter through its exports, against scalar references written
 // from the conversion formulas.
+#include <algorithm>
 #include <cmath>
 
 #include "convert_fixture.h"
@@ -39,7 +40,8 @@ Image convertReference(const Image& in, uint32_t to) {
 }
 
 uint32_t grayReference8(const orvaRgbToGrayscale_t& c, uint32_t r, uint32_t g, uint32_t b) {
-    const float v = std::fma(c.coefficientB, float(b), std::fma(c.coefficientG, float(g), std::fma(c.coefficientR, float(r), 0.0f)));
+    const float v = std::fma(c.coefficientB, float(b),
+                             std::fma(c.coefficientG, float(g), std::fma(c.coefficientR, float(r), 0.0f)));
     return uint32_t(std::clamp(std::trunc(v + 0.5f), 0.0f, 255.0f));
 }
 uint32_t grayReference16(const orvaRgbToGrayscale_t& c, uint32_t r, uint32_t g, uint32_t b, uint32_t maxOut) {
@@ -131,11 +133,16 @@ TEST(SurfaceConverter, CreateRefusesSizesAndSources) {
     orvaBitDepthConverter_t bits{16};
     orvaSurfaceConverterHandle_t h = nullptr;
     orvaDeviceSurfaceBufferHandle_t d = nullptr;
-    EXPECT_EQ(ORVA_INVALID_SIZE, orvaSurfaceConverterCreate(&h, ORVA_CONVERTER_BIT_DEPTH, &bits, 65536, 4, src.handle(), &d));
-    EXPECT_EQ(ORVA_INVALID_SIZE, orvaSurfaceConverterCreate(&h, ORVA_CONVERTER_BIT_DEPTH, &bits, 1920, 65536, src.handle(), &d));
-    EXPECT_EQ(ORVA_INVALID_VALUE, orvaSurfaceConverterCreate(&h, ORVA_CONVERTER_BIT_DEPTH, &bits, 1024, 4, src.handle(), &d));
-    EXPECT_EQ(ORVA_INVALID_VALUE, orvaSurfaceConverterCreate(&h, ORVA_CONVERTER_BIT_DEPTH, &bits, 1920, 3, src.handle(), &d));
-    EXPECT_EQ(ORVA_INVALID_VALUE, orvaSurfaceConverterCreate(&h, ORVA_CONVERTER_BIT_DEPTH, &bits, 1920, 4, nullptr, &d));
+    EXPECT_EQ(ORVA_INVALID_SIZE,
+              orvaSurfaceConverterCreate(&h, ORVA_CONVERTER_BIT_DEPTH, &bits, 65536, 4, src.handle(), &d));
+    EXPECT_EQ(ORVA_INVALID_SIZE,
+              orvaSurfaceConverterCreate(&h, ORVA_CONVERTER_BIT_DEPTH, &bits, 1920, 65536, src.handle(), &d));
+    EXPECT_EQ(ORVA_INVALID_VALUE,
+              orvaSurfaceConverterCreate(&h, ORVA_CONVERTER_BIT_DEPTH, &bits, 1024, 4, src.handle(), &d));
+    EXPECT_EQ(ORVA_INVALID_VALUE,
+              orvaSurfaceConverterCreate(&h, ORVA_CONVERTER_BIT_DEPTH, &bits, 1920, 3, src.handle(), &d));
+    EXPECT_EQ(ORVA_INVALID_VALUE,
+              orvaSurfaceConverterCreate(&h, ORVA_CONVERTER_BIT_DEPTH, &bits, 1920, 4, nullptr, &d));
     EXPECT_EQ(nullptr, h);
 }
 

@@ -62,7 +62,8 @@ TEST(ConvertTrace, SurfaceConverterAndUnpackerLines) {
         TestSurface rgb(ORVA_RGB8, 8, 2);
         ASSERT_EQ(ORVA_INVALID_VALUE,
                   orvaSurfaceConverterCreate(&h, ORVA_CONVERTER_SELECT_CHANNEL, nullptr, 8, 2, rgb.handle(), &d));
-        ASSERT_EQ(ORVA_OK, orvaSurfaceConverterCreate(&h, ORVA_CONVERTER_SELECT_CHANNEL, &channel, 8, 2, rgb.handle(), &d));
+        ASSERT_EQ(ORVA_OK,
+                  orvaSurfaceConverterCreate(&h, ORVA_CONVERTER_SELECT_CHANNEL, &channel, 8, 2, rgb.handle(), &d));
         ASSERT_EQ(ORVA_OK, orvaSurfaceConverterDestroy(h));
         bits.bitsPerChannel = 10;
         ASSERT_EQ(ORVA_UNSUPPORTED_SURFACE,
