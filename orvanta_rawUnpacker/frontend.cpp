@@ -8,6 +8,8 @@
 #include "trace.h"
 #include "tracerecords.h"
 
+static_assert(sizeof(orvaRawFormat_t) == 4, "32-bit raw format code");
+
 ORVA_API orvaStatus_t orvaRawUnpackerCreate(orvaRawUnpackerHandle_t* handle, orvaRawFormat_t rawFormat,
                                             orvaSurfaceFormat_t surfaceFmt, uint32_t maxWidth, uint32_t maxHeight,
                                             orvaDeviceSurfaceBufferHandle_t* dstBuffer) {

@@ -1,4 +1,5 @@
 // Exports of the surface converter and its factory.
+#include <cstddef>
 #include <initializer_list>
 #include <memory>
 
@@ -8,6 +9,13 @@
 #include "orvanta_sdk.h"
 #include "surfaceconverter.h"
 #include "trace.h"
+
+// Layouts of the public parameter records.
+static_assert(sizeof(orvaSurfaceConverterType_t) == 4 && sizeof(orvaChannelType_t) == 4);
+static_assert(sizeof(orvaBitDepthConverter_t) == 4 && offsetof(orvaBitDepthConverter_t, bitsPerChannel) == 0);
+static_assert(sizeof(orvaSelectChannel_t) == 4 && offsetof(orvaSelectChannel_t, channel) == 0);
+static_assert(sizeof(orvaRgbToGrayscale_t) == 12 && offsetof(orvaRgbToGrayscale_t, coefficientR) == 0 &&
+              offsetof(orvaRgbToGrayscale_t, coefficientG) == 4 && offsetof(orvaRgbToGrayscale_t, coefficientB) == 8);
 
 namespace {
 bool accepts(std::initializer_list<uint32_t> formats, uint32_t format) {
