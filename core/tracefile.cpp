@@ -111,11 +111,10 @@ void TraceFile::enableFlush(bool on) {
 // ------------------------------------------------------------------ threads
 
 const char* currentThreadIdText() {
-    thread_local char text[24] = {};
-    if (text[0] == '\0') {
-        const unsigned long id = static_cast<unsigned long>(::syscall(SYS_gettid));
-        std::snprintf(text, sizeof text, "%lu", id);
-    }
+    // Asked every time rather than cached, so a forked child reports its own id.
+    thread_local char text[24];
+    const unsigned long id = static_cast<unsigned long>(::syscall(SYS_gettid));
+    std::snprintf(text, sizeof text, "%lu", id);
     return text;
 }
 
