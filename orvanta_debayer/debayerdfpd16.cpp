@@ -113,7 +113,7 @@ struct MenonGpuRgbKernel16 {
         t.hats(out.grown(1));
 
         int R[tileWidth], G[tileWidth], B[tileWidth];
-        const PlanarRgb16Out o{a.red.data, a.green.data, a.blue.data, a.red.pitch};
+        const PlanarRgb16Out<> o{a.red.data, a.green.data, a.blue.data, a.red.pitch};
         const int n = out.x1 - out.x0;
         for (int j = out.y0; j < out.y1; ++j) {
             t.outputRow(j, out.x0, n, R, G, B);

@@ -45,7 +45,7 @@ struct menonKernelBGR {
         t.hats(out.grown(1));
 
         int R[blockWidth], G[blockWidth], B[blockWidth];
-        const InterleavedRgb8Out o{dst, dstPitch};
+        const InterleavedRgb8Out<> o{dst, dstPitch};
         const int n = out.x1 - out.x0;
         for (int j = out.y0; j < out.y1; ++j) {
             t.outputRow(j, out.x0, n, R, G, B);

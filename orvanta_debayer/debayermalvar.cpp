@@ -2,6 +2,7 @@
 #include "debayermalvar.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "core/streamglobal.h"
 #include "debayerkernels.h"
@@ -9,55 +10,54 @@
 namespace {
 
 // HQLI of padded row pr at padded columns c0 .. c0 + n - 1 (red samples at
-// even columns of even rows).  All sums are signed 32-bit, shifts truncate
-// toward minus infinity.
-template <int L, class S>
-inline void malvarRow(const S* src, uint64_t pitch, int64_t pr, int64_t c0, int n, int* R, int* G, int* B) {
-    const S* r0 = rowOf(src, pitch, pr - 2);
-    const S* r1 = rowOf(src, pitch, pr - 1);
-    const S* r2 = rowOf(src, pitch, pr);
-    const S* r3 = rowOf(src, pitch, pr + 1);
-    const S* r4 = rowOf(src, pitch, pr + 2);
-    const int iEven = int(c0 & 1);  // first index at an even column
-    const int iOdd = 1 - iEven;
-    // cross: green at red/blue; diag: blue at red / red at blue;
-    // alongRow / alongCol: the colour whose samples lie left-right / above-below of a green site.
-#define ORVA_MALVAR_TAPS                                                                       \
-    const int64_t c = c0 + i;                                                                  \
-    const int Q = r2[c], N = r1[c], S_ = r3[c], W = r2[c - 1], E = r2[c + 1];                 \
-    const int N2 = r0[c], S2 = r4[c], W2 = r2[c - 2], E2 = r2[c + 2];                          \
-    const int D = int(r1[c - 1]) + r1[c + 1] + r3[c - 1] + r3[c + 1];                          \
-    const int A1 = N + S_ + W + E, A2 = N2 + S2 + W2 + E2;                                     \
-    (void)A1;                                                                                  \
-    (void)A2;
-    if ((pr & 1) == 0) {
-        for (int i = iEven; i < n; i += 2) {  // red site
-            ORVA_MALVAR_TAPS
-            R[i] = Q;
-            G[i] = clampSample<L>((4 * Q + 2 * A1 - A2) >> 3);
-            B[i] = clampSample<L>((12 * Q + 4 * D - 3 * A2) >> 4);
-        }
-        for (int i = iOdd; i < n; i += 2) {  // green site in a red row
-            ORVA_MALVAR_TAPS
-            R[i] = clampSample<L>((10 * Q + 8 * (W + E) - 2 * (W2 + E2) - 2 * D + (N2 + S2)) >> 4);
-            G[i] = Q;
-            B[i] = clampSample<L>((10 * Q + 8 * (N + S_) - 2 * (N2 + S2) - 2 * D + (W2 + E2)) >> 4);
-        }
-    } else {
-        for (int i = iEven; i < n; i += 2) {  // green site in a blue row
-            ORVA_MALVAR_TAPS
-            R[i] = clampSample<L>((10 * Q + 8 * (N + S_) - 2 * (N2 + S2) - 2 * D + (W2 + E2)) >> 4);
-            G[i] = Q;
-            B[i] = clampSample<L>((10 * Q + 8 * (W + E) - 2 * (W2 + E2) - 2 * D + (N2 + S2)) >> 4);
-        }
-        for (int i = iOdd; i < n; i += 2) {  // blue site
-            ORVA_MALVAR_TAPS
-            R[i] = clampSample<L>((12 * Q + 4 * D - 3 * A2) >> 4);
-            G[i] = clampSample<L>((4 * Q + 2 * A1 - A2) >> 3);
-            B[i] = Q;
-        }
+// even columns of even rows).  The four filters are first evaluated at every
+// column from shared partial sums (a unit-stride loop the compiler
+// vectorises), then each column keeps the two its site needs.  Sums are
+// signed (16-bit suffices for 8-bit samples, 32-bit otherwise), shifts
+// truncate toward minus infinity.
+template <int L, class S, class V>
+inline void malvarRow(const S* src, uint64_t pitch, int64_t pr, int64_t c0, int n, V* R, V* G, V* B) {
+    using A = std::conditional_t<sizeof(S) == 1, int16_t, int32_t>;
+    constexpr int kMax = 128;
+    const S* __restrict r0 = rowOf(src, pitch, pr - 2) + c0;
+    const S* __restrict r1 = rowOf(src, pitch, pr - 1) + c0;
+    const S* __restrict r2 = rowOf(src, pitch, pr) + c0;
+    const S* __restrict r3 = rowOf(src, pitch, pr + 1) + c0;
+    const S* __restrict r4 = rowOf(src, pitch, pr + 2) + c0;
+    A cross[kMax], diag[kMax], alongRow[kMax], alongCol[kMax];
+    for (int i = 0; i < n; ++i) {
+        const A Q = A(r2[i]);
+        const A NS = A(r1[i] + r3[i]), WE = A(r2[i - 1] + r2[i + 1]);
+        const A NS2 = A(r0[i] + r4[i]), WE2 = A(r2[i - 2] + r2[i + 2]);
+        const A D = A((r1[i - 1] + r1[i + 1]) + (r3[i - 1] + r3[i + 1]));
+        const A A2 = A(NS2 + WE2);
+        cross[i] = A(clampSample<L>(A(4 * Q + 2 * (NS + WE) - A2) >> 3));
+        diag[i] = A(clampSample<L>(A(12 * Q + 4 * D - 3 * A2) >> 4));
+        alongRow[i] = A(clampSample<L>(A(10 * Q + 8 * WE - 2 * WE2 - 2 * D + NS2) >> 4));
+        alongCol[i] = A(clampSample<L>(A(10 * Q + 8 * NS - 2 * NS2 - 2 * D + WE2) >> 4));
     }
-#undef ORVA_MALVAR_TAPS
+    // Each column keeps the two filters of its site.  Columns alternate
+    // between the row's two kinds of site, starting with the kind of c0.
+    const bool redRow = (pr & 1) == 0;
+    int i = 0;
+    if (c0 & 1) {  // the row starts at an odd column
+        if (redRow) R[0] = V(alongRow[0]), G[0] = V(r2[0]), B[0] = V(alongCol[0]);
+        else R[0] = V(diag[0]), G[0] = V(cross[0]), B[0] = V(r2[0]);
+        i = 1;
+    }
+    if (redRow) {  // red sites at even columns, greens at odd ones
+        for (; i + 1 < n; i += 2) {
+            R[i] = V(r2[i]), G[i] = V(cross[i]), B[i] = V(diag[i]);
+            R[i + 1] = V(alongRow[i + 1]), G[i + 1] = V(r2[i + 1]), B[i + 1] = V(alongCol[i + 1]);
+        }
+        if (i < n) R[i] = V(r2[i]), G[i] = V(cross[i]), B[i] = V(diag[i]);
+    } else {  // greens at even columns, blue sites at odd ones
+        for (; i + 1 < n; i += 2) {
+            R[i] = V(alongCol[i]), G[i] = V(r2[i]), B[i] = V(alongRow[i]);
+            R[i + 1] = V(diag[i + 1]), G[i + 1] = V(cross[i + 1]), B[i + 1] = V(r2[i + 1]);
+        }
+        if (i < n) R[i] = V(alongCol[i]), G[i] = V(r2[i]), B[i] = V(alongRow[i]);
+    }
 }
 
 // One block's output: pixels X0 .. X0 + nx - 1 of rows Y0 .. Y0 + ny - 1
@@ -67,7 +67,8 @@ inline void malvarBlock(const S* src, uint64_t pitch, const Out& out, uint32_t w
                         uint32_t y, uint32_t X0, uint32_t nx, int64_t Y0, uint32_t ny) {
     if (X0 >= width) return;
     const uint32_t n = std::min<uint32_t>(nx, width - X0);
-    int R[128], G[128], B[128];
+    using V = typename Out::value_type;
+    V R[128], G[128], B[128];
     const int64_t yEnd = std::min<int64_t>(Y0 + ny, height);
     for (int64_t Y = std::max<int64_t>(Y0, 0); Y < yEnd; ++Y) {
         malvarRow<L>(src, pitch, Y + 2 + y, int64_t(X0) + 2 + x, int(n), R, G, B);
@@ -89,7 +90,7 @@ struct MalvarKernel {
     uint64_t dstPitch;  // bytes
     uint32_t W, H;
     void operator()(const gpurt::BlockIdx& b) const {
-        const InterleavedRgb8Out out{dst, dstPitch};
+        const InterleavedRgb8Out<uint8_t> out{dst, dstPitch};
         malvarBlock<255>(reinterpret_cast<const uint8_t*>(src), srcPitch, out, W - 4 - x, H - 4 - y, x, y,
                          step * b.blockIdx.x, step, int64_t(blockRows) * b.blockIdx.y - y, uint32_t(blockRows));
     }
@@ -108,7 +109,7 @@ struct MalvarKernel16 {
     uint64_t dstPitch;  // samples
     uint32_t W, H;
     void operator()(const gpurt::BlockIdx& b) const {
-        const PlanarRgb16Out out{red, green, blue, dstPitch};
+        const PlanarRgb16Out<uint16_t> out{red, green, blue, dstPitch};
         malvarBlock<SurfaceTrait<format>::maxValue>(reinterpret_cast<const uint16_t*>(src), srcPitch, out,
                                                     W - 4 - x, H - 4 - y, x, y, step * b.blockIdx.x, step,
                                                     int64_t(blockRows) * b.blockIdx.y - y, uint32_t(blockRows));
