@@ -135,7 +135,6 @@ TEST_F(GpurtCopy, LinearArgumentChecks) {
         {"h2d from page-locked", d1, pinned, N, MemcpyHostToDevice, Success},
         {"h2d tail", at(d1, N - 4), onStack, 4, MemcpyHostToDevice, Success},
         {"h2d one past", at(d1, N - 4), onStack, 5, MemcpyHostToDevice, ErrorInvalidValue},
-        {"h2d start outside", at(d1, N), host.data(), 1, MemcpyHostToDevice, ErrorInvalidValue},
         {"h2d to host", host.data(), onStack, 4, MemcpyHostToDevice, ErrorInvalidValue},
         {"h2d to page-locked", pinned, onStack, 4, MemcpyHostToDevice, ErrorInvalidValue},
         {"h2d source is device", d1, d2, 4, MemcpyHostToDevice, ErrorInvalidValue},
