@@ -1,10 +1,342 @@
-// Sample: initialise the device and list the devices through the public API.
+// Sample camera pipeline through the public interface:
+//
+//   raw Bayer frame (a synthetic test chart, or a raw file)
+//     -> import (or unpack packed 12-bit raw, then convert to 8 bits)
+//     -> debayer (HQLI, DFPD or MG)
+//     -> export to host (PPM) and JPEG encode (JFIF file)
+//
+// and a decode mode: a baseline .jpg file in, a PPM out.  Every stage is timed
+// with a GPU timer.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
+#include "jfif/jfif_writer.h"
+#if __has_include("jfif/jfif_parser.h")
+#include "jfif/jfif_parser.h"
+#define ORVA_SAMPLE_HAS_DECODER 1
+#endif
 #include "orvanta_sdk.h"
 
-int main() {
-    std::printf("Orvanta SDK sample pipeline\n");
-    return 0;
+namespace {
+
+struct Options {
+    std::string rawPath;        // empty: synthetic chart
+    unsigned width = 1920, height = 1080;
+    unsigned bits = 8;          // 8 or 16 for plain raw files; 12 with --packed
+    bool packed12 = false;      // packed 12-bit camera raw (two pixels in three bytes)
+    orvaBayerPattern_t pattern = ORVA_BAYER_RGGB;
+    orvaDebayerType_t algorithm = ORVA_HQLI;
+    unsigned quality = 90;
+    orvaJpegFormat_t jpegFmt = ORVA_JPEG_420;
+    unsigned restartInterval = 0;  // 0: the encoder's default
+    std::string outPpm = "orva_pipeline.ppm";
+    std::string outJpg = "orva_pipeline.jpg";
+    std::string decodeIn;       // decode mode
+    std::string tracePath;
+};
+
+void usage() {
+    std::printf(
+        "usage: orva_pipeline [options]\n"
+        "  --raw FILE          raw Bayer frame (default: a synthetic test chart)\n"
+        "  --size WxH          frame size (default 1920x1080)\n"
+        "  --bits 8|16         sample size of a plain raw file (16: little-endian words)\n"
+        "  --packed12          the raw file is packed 12-bit (3 bytes per 2 pixels)\n"
+        "  --pattern RGGB|BGGR|GBRG|GRBG\n"
+        "  --algo HQLI|DFPD|MG (MG needs a 12- or 16-bit frame)\n"
+        "  --quality 1..100    JPEG quality (default 90)\n"
+        "  --subsampling 444|422|420\n"
+        "  --ppm FILE --jpg FILE  outputs\n"
+        "  --decode FILE.jpg   decode mode: writes the --ppm file\n"
+        "  --trace FILE        write the API trace\n");
+}
+
+bool check(orvaStatus_t s, const char* what) {
+    if (s != ORVA_OK) {
+        std::fprintf(stderr, "%s failed: status %d\n", what, static_cast<int>(s));
+        return false;
+    }
+    return true;
+}
+
+bool parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        const char* v = nullptr;
+        if (a == "--packed12") { o.packed12 = true; o.bits = 12; continue; }
+        if (a == "--help" || a == "-h") return false;
+        if (!(v = next())) return false;
+        if (a == "--raw") o.rawPath = v;
+        else if (a == "--size") { if (std::sscanf(v, "%ux%u", &o.width, &o.height) != 2) return false; }
+        else if (a == "--bits") o.bits = static_cast<unsigned>(std::atoi(v));
+        else if (a == "--pattern") {
+            const char* names[] = {"RGGB", "BGGR", "GBRG", "GRBG"};
+            bool found = false;
+            for (int k = 0; k < 4; ++k)
+                if (!std::strcmp(v, names[k])) { o.pattern = static_cast<orvaBayerPattern_t>(k + 1); found = true; }
+            if (!found) return false;
+        } else if (a == "--algo") {
+            if (!std::strcmp(v, "HQLI")) o.algorithm = ORVA_HQLI;
+            else if (!std::strcmp(v, "DFPD")) o.algorithm = ORVA_DFPD;
+            else if (!std::strcmp(v, "MG")) o.algorithm = ORVA_MG;
+            else return false;
+        } else if (a == "--quality") o.quality = static_cast<unsigned>(std::atoi(v));
+        else if (a == "--subsampling") {
+            if (!std::strcmp(v, "444")) o.jpegFmt = ORVA_JPEG_444;
+            else if (!std::strcmp(v, "422")) o.jpegFmt = ORVA_JPEG_422;
+            else if (!std::strcmp(v, "420")) o.jpegFmt = ORVA_JPEG_420;
+            else return false;
+        } else if (a == "--ppm") o.outPpm = v;
+        else if (a == "--jpg") o.outJpg = v;
+        else if (a == "--decode") o.decodeIn = v;
+        else if (a == "--trace") o.tracePath = v;
+        else return false;
+    }
+    return true;
+}
+
+// Colour of the synthetic chart at (x, y), channels 0..255.
+void chartColor(unsigned x, unsigned y, unsigned w, unsigned h, double rgb[3]) {
+    const double u = double(x) / w, v = double(y) / h;
+    if (v < 0.4) {
+        // colour patches: 6 x 2 grid of saturated and pastel colours
+        static const double patches[12][3] = {
+            {230, 30, 30}, {30, 200, 40}, {40, 60, 230}, {240, 220, 40}, {40, 210, 220}, {210, 50, 200},
+            {250, 160, 120}, {140, 200, 140}, {130, 150, 230}, {120, 80, 40}, {128, 128, 128}, {240, 240, 240}};
+        const int px = std::min(5, int(u * 6)), py = v < 0.2 ? 0 : 1;
+        for (int c = 0; c < 3; ++c) rgb[c] = patches[py * 6 + px][c];
+    } else if (u < 0.5) {
+        // zone plate
+        const double cx = w * 0.25, cy = h * 0.7, r2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+        const double g = 127.5 + 127.5 * std::cos(r2 * 3.14159265 / (w * 0.9));
+        rgb[0] = rgb[1] = rgb[2] = g;
+    } else if (v < 0.7) {
+        // fine diagonal lines
+        const bool on = ((x + y) / 2) % 4 < 2;
+        rgb[0] = on ? 220 : 30; rgb[1] = on ? 220 : 30; rgb[2] = on ? 220 : 30;
+    } else {
+        // colour gradient
+        rgb[0] = 255 * (u - 0.5) * 2; rgb[1] = 255 * (v - 0.7) / 0.3; rgb[2] = 255 - rgb[0];
+    }
+}
+
+// Colour (0 R, 1 G, 2 B) of Bayer position (x, y) for a pattern.
+int bayerColor(orvaBayerPattern_t p, unsigned x, unsigned y) {
+    static const int layout[5][4] = {{1, 1, 1, 1}, {0, 1, 1, 2}, {2, 1, 1, 0}, {1, 2, 0, 1}, {1, 0, 2, 1}};
+    return layout[p][(y & 1) * 2 + (x & 1)];
+}
+
+std::vector<uint8_t> syntheticBayer8(const Options& o) {
+    std::vector<uint8_t> raw(size_t(o.width) * o.height);
+    double rgb[3];
+    for (unsigned y = 0; y < o.height; ++y)
+        for (unsigned x = 0; x < o.width; ++x) {
+            chartColor(x, y, o.width, o.height, rgb);
+            raw[size_t(y) * o.width + x] = uint8_t(std::lround(std::min(255.0, std::max(0.0, rgb[bayerColor(o.pattern, x, y)]))));
+        }
+    return raw;
+}
+
+// Packs 12-bit samples two pixels in three bytes (p0 = b0 + (b1 & 0x0F) << 8,
+// p1 = (b1 >> 4) + b2 << 4).
+std::vector<uint8_t> packRaw12(const std::vector<uint16_t>& s) {
+    std::vector<uint8_t> out(s.size() / 2 * 3);
+    for (size_t i = 0, j = 0; i + 1 < s.size(); i += 2, j += 3) {
+        out[j] = uint8_t(s[i] & 0xFF);
+        out[j + 1] = uint8_t((s[i] >> 8) | ((s[i + 1] & 0x0F) << 4));
+        out[j + 2] = uint8_t(s[i + 1] >> 4);
+    }
+    return out;
+}
+
+bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::fseek(f, 0, SEEK_END);
+    long n = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    bytes.resize(n > 0 ? size_t(n) : 0);
+    bool ok = n >= 0 && std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    std::fclose(f);
+    return ok;
+}
+
+bool writePpm(const std::string& path, const uint8_t* rgb, unsigned w, unsigned h, unsigned pitch) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    std::fprintf(f, "P6\n%u %u\n255\n", w, h);
+    bool ok = true;
+    for (unsigned y = 0; y < h && ok; ++y) ok = std::fwrite(rgb + size_t(y) * pitch, 1, size_t(w) * 3, f) == size_t(w) * 3;
+    std::fclose(f);
+    return ok;
+}
+
+// A GPU timer around one stage.
+struct StageTimer {
+    orvaGpuTimerHandle_t t = nullptr;
+    StageTimer() { orvaGpuTimerCreate(&t); }
+    ~StageTimer() { orvaGpuTimerDestroy(t); }
+    void start() { orvaGpuTimerStart(t); }
+    void stop(const char* name) {
+        orvaGpuTimerStop(t);
+        float ms = 0;
+        orvaGpuTimerGetTime(t, &ms);
+        std::printf("  %-28s %8.2f ms\n", name, ms);
+    }
+};
+
+int runEncodePipeline(const Options& o) {
+    const unsigned w = o.width, h = o.height;
+    if (o.algorithm == ORVA_MG && o.bits == 8) {
+        std::fprintf(stderr, "MG demosaics 12- and 16-bit frames only\n");
+        return 2;
+    }
+    std::vector<uint8_t> raw;
+    if (!o.rawPath.empty()) {
+        if (!readFile(o.rawPath, raw)) { std::fprintf(stderr, "cannot read %s\n", o.rawPath.c_str()); return 2; }
+        const size_t need = o.packed12 ? size_t(w) * h / 2 * 3 : size_t(w) * h * (o.bits > 8 ? 2 : 1);
+        if (raw.size() < need) { std::fprintf(stderr, "%s holds %zu bytes, %zu needed\n", o.rawPath.c_str(), raw.size(), need); return 2; }
+    } else {
+        raw = syntheticBayer8(o);
+        if (o.packed12) {  // the chart as a packed 12-bit camera frame
+            std::vector<uint16_t> s(raw.begin(), raw.end());
+            for (auto& v : s) v = uint16_t(v * 4095 / 255);
+            raw = packRaw12(s);
+        } else if (o.bits == 16) {
+            std::vector<uint8_t> r16(raw.size() * 2);
+            for (size_t i = 0; i < raw.size(); ++i) { uint16_t v = uint16_t(raw[i] * 257); r16[2 * i] = uint8_t(v); r16[2 * i + 1] = uint8_t(v >> 8); }
+            raw.swap(r16);
+        }
+        std::printf("synthetic %ux%u Bayer test chart\n", w, h);
+    }
+
+    StageTimer timer;
+    orvaDeviceSurfaceBufferHandle_t bayer = nullptr, rgb = nullptr;
+    orvaImportFromHostHandle_t importer = nullptr;
+    orvaRawUnpackerHandle_t unpacker = nullptr;
+    orvaSurfaceConverterHandle_t converter = nullptr;
+    orvaDebayerHandle_t debayer = nullptr;
+    orvaExportToHostHandle_t exporter = nullptr;
+    orvaJpegEncoderHandle_t encoder = nullptr;
+    int rc = 1;
+    do {
+        // 1. The raw frame enters a device surface.
+        if (o.packed12) {
+            if (!check(orvaRawUnpackerCreate(&unpacker, ORVA_RAW_XIMEA_12, ORVA_I12, w, h, &bayer), "raw unpacker create")) break;
+            timer.start();
+            if (!check(orvaRawUnpackerDecode(unpacker, raw.data(), w, h), "raw unpack")) break;
+            timer.stop("unpack packed 12-bit raw");
+            if (o.algorithm != ORVA_MG) {  // 8-bit path for DFPD/HQLI
+                orvaBitDepthConverter_t p{8};
+                orvaDeviceSurfaceBufferHandle_t b8 = nullptr;
+                if (!check(orvaSurfaceConverterCreate(&converter, ORVA_CONVERTER_BIT_DEPTH, &p, w, h, bayer, &b8), "converter create")) break;
+                timer.start();
+                if (!check(orvaSurfaceConverterTransform(converter, nullptr, w, h), "12 to 8 bit conversion")) break;
+                timer.stop("convert 12 to 8 bits");
+                bayer = b8;
+            }
+        } else {
+            const orvaSurfaceFormat_t fmt = o.bits > 8 ? ORVA_I16 : ORVA_I8;
+            if (!check(orvaImportFromHostCreate(&importer, fmt, w, h, &bayer), "import create")) break;
+            timer.start();
+            if (!check(orvaImportFromHostCopy(importer, raw.data(), w, w * (o.bits > 8 ? 2 : 1), h), "import")) break;
+            timer.stop("import from host");
+        }
+
+        // 2. Demosaic.
+        if (!check(orvaDebayerCreate(&debayer, o.algorithm, w, h, bayer, &rgb), "debayer create")) break;
+        timer.start();
+        if (!check(orvaDebayerTransform(debayer, o.pattern, w, h), "debayer")) break;
+        timer.stop(o.algorithm == ORVA_HQLI ? "debayer HQLI" : o.algorithm == ORVA_DFPD ? "debayer DFPD" : "debayer MG");
+
+        // 3. Back to the host as 8-bit RGB (16-bit planar output: high bytes).
+        orvaSurfaceFormat_t outFmt;
+        if (!check(orvaExportToHostCreate(&exporter, &outFmt, rgb), "export create")) break;
+        orvaDeviceSurfaceBufferInfo_t info;
+        orvaGetDeviceSurfaceBufferInfo(rgb, &info);
+        const unsigned channelBytes = (outFmt == ORVA_RGB8) ? 1 : 2;
+        const unsigned hostPitch = w * 3 * channelBytes;
+        std::vector<uint8_t> host(size_t(hostPitch) * h);
+        timer.start();
+        if (!check(orvaExportToHostCopy(exporter, host.data(), w, hostPitch, h, nullptr), "export")) break;
+        timer.stop("export to host");
+        std::vector<uint8_t> rgb8(size_t(w) * h * 3);
+        const unsigned shift = o.bits == 12 ? 4 : 8;
+        for (size_t i = 0; i < rgb8.size(); ++i) {
+            if (channelBytes == 1) {
+                rgb8[i] = host[(i / (size_t(w) * 3)) * hostPitch + i % (size_t(w) * 3)];
+            } else {
+                const uint8_t* p = &host[(i / (size_t(w) * 3)) * hostPitch + 2 * (i % (size_t(w) * 3))];
+                rgb8[i] = uint8_t(std::min(255u, unsigned(p[0] | (p[1] << 8)) >> shift));
+            }
+        }
+        if (!writePpm(o.outPpm, rgb8.data(), w, h, w * 3)) { std::fprintf(stderr, "cannot write %s\n", o.outPpm.c_str()); break; }
+        std::printf("wrote %s\n", o.outPpm.c_str());
+
+        // 4. JPEG encode of the demosaiced surface (8-bit RGB or planar 12-bit RGB).
+        if (info.surfaceFmt != ORVA_RGB8 && info.surfaceFmt != ORVA_RGB12_PLANAR) {
+            std::printf("JPEG encode skipped: the encoder takes 8-bit RGB or planar 12-bit RGB\n");
+            rc = 0;
+            break;
+        }
+        if (!check(orvaJpegEncoderCreate(&encoder, w, h, rgb), "JPEG encoder create")) break;
+        std::vector<uint8_t> stream(ORVA_JPEG_MAX_BYTESTREAM_SIZE(w, h));
+        orvaJfifInfo_t jfif;
+        std::memset(&jfif, 0, sizeof jfif);
+        jfif.jpegFmt = o.jpegFmt;
+        jfif.h_Bytestream = stream.data();
+        jfif.width = w;
+        jfif.height = h;
+        jfif.restartInterval = o.restartInterval;
+        timer.start();
+        if (!check(orvaJpegEncode(encoder, o.quality, &jfif), "JPEG encode")) break;
+        timer.stop("JPEG encode");
+        if (!jfif::saveFile(o.outJpg, jfif::writeFile(jfif))) { std::fprintf(stderr, "cannot write %s\n", o.outJpg.c_str()); break; }
+        std::printf("wrote %s (%u bytes of entropy-coded data)\n", o.outJpg.c_str(), jfif.bytestreamSize);
+        rc = 0;
+    } while (false);
+
+    if (encoder) orvaJpegEncoderDestroy(encoder);
+    if (exporter) orvaExportToHostDestroy(exporter);
+    if (debayer) orvaDebayerDestroy(debayer);
+    if (converter) orvaSurfaceConverterDestroy(converter);
+    if (unpacker) orvaRawUnpackerDestroy(unpacker);
+    if (importer) orvaImportFromHostDestroy(importer);
+    return rc;
+}
+
+int runDecode(const Options& o) {
+#ifdef ORVA_SAMPLE_HAS_DECODER
+    return jfif::decodeToPpm(o.decodeIn, o.outPpm) ? 0 : 1;
+#else
+    std::fprintf(stderr, "this build has no JPEG decoder (%s)\n", o.decodeIn.c_str());
+    return 2;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!parse(argc, argv, o)) { usage(); return 2; }
+    if (!check(orvaInit(1, false), "orvaInit")) return 1;
+
+    orvaDeviceProperty_t* devices = nullptr;
+    int count = 0;
+    if (check(orvaGetDevices(&devices, &count), "orvaGetDevices")) {
+        for (int i = 0; i < count; ++i)
+            std::printf("device %d: %s, compute capability %d.%d, %llu MB\n", i, devices[i].name, devices[i].major,
+                        devices[i].minor, static_cast<unsigned long long>(devices[i].totalGlobalMem >> 20));
+        std::free(devices);
+    }
+    if (!o.tracePath.empty() && !check(orvaTraceCreate(o.tracePath.c_str()), "orvaTraceCreate")) return 1;
+
+    const int rc = o.decodeIn.empty() ? runEncodePipeline(o) : runDecode(o);
+    if (!o.tracePath.empty()) orvaTraceClose();
+    return rc;
 }
