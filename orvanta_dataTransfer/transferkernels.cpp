@@ -98,6 +98,37 @@ struct BGRXPackerKernel {
     }
 };
 
+// Blocks of one row of the grid tend to run one after the other on a
+// worker, and their short row segments defeat the hardware prefetcher:
+// start fetching the segment of the next block column (a hint only; it
+// never faults, also past the end of a buffer).
+inline void prefetchNext(const uint32_t* segment, uint32_t words, bool forWrite) {
+    const uintptr_t next = reinterpret_cast<uintptr_t>(segment) + uintptr_t(words) * 4;
+    for (uintptr_t k = 0; k < uintptr_t(words) * 4; k += 64) {
+        if (forWrite)
+            __builtin_prefetch(reinterpret_cast<const void*>(next + k), 1);
+        else
+            __builtin_prefetch(reinterpret_cast<const void*>(next + k), 0);
+    }
+}
+
+// Four pixels of 16-bit samples: the four R, G and B samples (one 64-bit
+// word of each plane, lower-addressed sample in the low bits) become the
+// three words R0 G0 B0 R1 | G1 B1 R2 G2 | B2 R3 G3 B3.
+inline void interleave4(uint16_t* out, const uint16_t* r, const uint16_t* g, const uint16_t* b) {
+    uint64_t R, G, B;
+    std::memcpy(&R, r, 8);
+    std::memcpy(&G, g, 8);
+    std::memcpy(&B, b, 8);
+    auto s = [](uint64_t w, int k) { return (w >> (16 * k)) & 0xFFFFu; };
+    const uint64_t w[3] = {
+        s(R, 0) | s(G, 0) << 16 | s(B, 0) << 32 | s(R, 1) << 48,
+        s(G, 1) | s(B, 1) << 16 | s(R, 2) << 32 | s(G, 2) << 48,
+        s(B, 2) | s(R, 3) << 16 | s(G, 3) << 32 | s(B, 3) << 48,
+    };
+    std::memcpy(out, w, sizeof w);
+}
+
 // Interleaves three planes of samples into Trait's R, G, B pixels.  Block
 // 32 x 8 covers 64 words of each plane (128 pixels) and 192 destination words
 // of 16 rows; plane words of the pitch beyond the width are merged too.
@@ -129,6 +160,7 @@ struct ColorChannelMergeKernel {
             const sample_t* __restrict p[3];
             for (int c = 0; c < 3; ++c) {
                 const uint32_t* words = plane[c] + row * srcPitchWords + b.blockIdx.x * kPlaneWords;
+                prefetchNext(words, kPlaneWords, false);
                 if (loadWords == kPlaneWords) {
                     p[c] = reinterpret_cast<const sample_t*>(words);
                 } else {
@@ -137,13 +169,10 @@ struct ColorChannelMergeKernel {
                 }
             }
             uint32_t* target = dst + row * dstPitchWords + b.blockIdx.x * kDstWords;
+            prefetchNext(target, kDstWords, true);
             sample_t* __restrict out =
                 storeWords == kDstWords ? reinterpret_cast<sample_t*>(target) : static_cast<sample_t*>(b.shared);
-            for (uint32_t i = 0; i < kTilePixels; ++i) {
-                out[3 * i + 0] = p[0][i];
-                out[3 * i + 1] = p[1][i];
-                out[3 * i + 2] = p[2][i];
-            }
+            for (uint32_t i = 0; i < kTilePixels; i += 4) interleave4(out + 3 * i, p[0] + i, p[1] + i, p[2] + i);
             if (storeWords != kDstWords) std::memcpy(target, b.shared, storeWords * 4u);
         }
     }
