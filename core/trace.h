@@ -25,7 +25,7 @@ bool traceIsOpen();
 void traceFlushBlock();      // deferred mode: at entry and exit of each traced call
 void traceFlushImmediate();  // flush mode: after each printer
 
-// Line printers (Part of the trace format; texts are fixed).
+// Line printers (the texts are fixed: log readers rely on them).
 void traceLine(const char* text);
 void traceParamPointer(const char* label, const void* p);
 void traceParamFloat(const char* label, float v);
