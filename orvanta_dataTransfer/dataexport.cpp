@@ -1,5 +1,7 @@
 #include "dataexport.h"
 
+#include <cstddef>
+
 #include "copies.h"
 #include "streamglobal.h"
 #include "trace.h"
@@ -45,6 +47,11 @@ void DataExport::attach(orvaDeviceSurfaceBuffer* next) {
     }
     first = next;
 }
+
+// The public record's layout: one 32-bit conversion code at offset 0.
+static_assert(sizeof(orvaExportConvert_t) == 4, "32-bit conversion code");
+static_assert(sizeof(orvaExportParameters_t) == 4, "orvaExportParameters_t is 4 bytes");
+static_assert(offsetof(orvaExportParameters_t, convert) == 0, "convert at offset 0");
 
 namespace {
 
