@@ -1,5 +1,15 @@
 #include "sdiformat.h"
 
+#include <cstddef>
+
+static_assert(sizeof(orvaSDIFormat_t) == 4, "orvaSDIFormat_t is a 32-bit code");
+static_assert(sizeof(orvaChannelDescriptor_t) == 24, "orvaChannelDescriptor_t is 24 bytes");
+static_assert(offsetof(orvaChannelDescriptor_t, data) == 0, "data at 0");
+static_assert(offsetof(orvaChannelDescriptor_t, width) == 8, "width at 8");
+static_assert(offsetof(orvaChannelDescriptor_t, pitch) == 12, "pitch at 12");
+static_assert(offsetof(orvaChannelDescriptor_t, height) == 16, "height at 16");
+static_assert(sizeof(SDIFormatDescriptor) == 24, "six 32-bit fields");
+
 SDIFormatDescriptor sdiFormatDescriptor(uint32_t code) {
     SDIFormatDescriptor d{};
     if (code == 24) {

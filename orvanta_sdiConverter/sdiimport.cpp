@@ -214,11 +214,12 @@ void YCbCr422Import::init(bool hostSource, uint32_t code, uint32_t maxWidth, uin
         traceLine("Unsupported odd image width");
         orvaRaise(ORVA_INVALID_SIZE, "ycbcr422import", 35);
     }
-    stagingPitch_ = uint32_t(roundUp8(2 * uint64_t(maxWidth)));
     SDIImportBase::init(hostSource, code, maxWidth, maxHeight, outDst);
 }
 
+// Runs once the common part has limited the maximum size.
 void YCbCr422Import::planStaging() {
+    stagingPitch_ = uint32_t(roundUp8(2 * uint64_t(destination_->maxWidth)));
     reserve(memSpace, staging_, uint64_t(destination_->maxHeight) * stagingPitch_);
 }
 
@@ -239,19 +240,16 @@ void YCbCr422Import::copy(const void* src, uint32_t width, uint32_t height) {
 
 // ---------------------------------------------------------------- packed RGBA
 
-void RGBAImport::init(bool hostSource, uint32_t code, uint32_t maxWidth, uint32_t maxHeight,
-                      orvaDeviceSurfaceBuffer** outDst) {
-    stagingPitch_ = 4 * maxWidth;  // maxWidth is at most 65535 once the common part passes
-    SDIImportBase::init(hostSource, code, maxWidth, maxHeight, outDst);
+void RGBAImport::planStaging() {
+    stagingPitch_ = uint32_t(4 * uint64_t(destination_->maxWidth));
+    reserve(memSpace, staging_, uint64_t(destination_->maxHeight) * stagingPitch_);
 }
-
-void RGBAImport::planStaging() { reserve(memSpace, staging_, uint64_t(destination_->maxHeight) * stagingPitch_); }
 
 void RGBAImport::copy(const void* src, uint32_t width, uint32_t height) {
     checkFrameSize(width, height, "rgbaimport", 57, 61);
     if (!src) orvaRaise(ORVA_INVALID_VALUE, "rgbaimport", 63);
     setDestinationSize(width, height);
-    const uint32_t pitch = 4 * width;
+    const uint32_t pitch = uint32_t(4 * uint64_t(width));
     const void* frame = src;
     if (hostSource_) {
         copy2DAsync(staging_.data(), pitch, src, pitch, pitch, height, gpurt::MemcpyHostToDevice);

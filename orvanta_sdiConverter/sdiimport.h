@@ -83,8 +83,6 @@ protected:
 
 class RGBAImport : public SDIImportBase {
 public:
-    void init(bool hostSource, uint32_t code, uint32_t maxWidth, uint32_t maxHeight,
-              orvaDeviceSurfaceBuffer** outDst) override;
     void copy(const void* src, uint32_t width, uint32_t height) override;
 
 protected:
