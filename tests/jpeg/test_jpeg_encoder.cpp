@@ -3,6 +3,7 @@
 // encodes, failures, and the worst-case stream size.
 #include <cstddef>
 
+#include "jpegencoder.h"
 #include "test_jpeg_encoder_fixture.h"
 
 using namespace jpegtest;
@@ -212,6 +213,11 @@ TEST_F(JpegEncoder, AsyncStreamMatchesSync) {
         EXPECT_NE(b.bytestreamSize, a.bytestreamSize);
         EXPECT_EQ(b.quantTables[1][5], 4);
     }
+}
+
+TEST_F(JpegEncoder, DocumentedStreamBoundIsTheEncodersPlan) {
+    for (auto wh : {std::pair<uint32_t, uint32_t>{1, 1}, {17, 17}, {1921, 1081}, {6000, 4000}, {65535, 65535}})
+        EXPECT_EQ(ORVA_JPEG_MAX_BYTESTREAM_SIZE(wh.first, wh.second), jpegEncoderMaxStreamBytes(wh.first, wh.second));
 }
 
 TEST_F(JpegEncoder, WorstCaseContentFitsTheDocumentedSize) {
