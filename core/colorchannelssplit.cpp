@@ -1,6 +1,8 @@
 // Splits interleaved 16-bit R, G, B samples into three planes.
 #include "colorchannelssplit.h"
 
+#include <algorithm>
+
 #include "orvaexception.h"
 #include "streamglobal.h"
 
@@ -18,15 +20,22 @@ int launchColorChannelSplit(uint32_t format, void* plane0, void* plane1, void* p
         [=](const gpurt::BlockIdx& b) {
             const uint64_t planeWords = planePitch / 4;
             const uint64_t sourcePixels = srcPitch / 6;
-            for (uint64_t r = uint64_t(b.blockIdx.y) * 16; r < uint64_t(b.blockIdx.y) * 16 + 16 && r < height; ++r) {
-                const uint16_t* s = reinterpret_cast<const uint16_t*>(source + r * srcPitch);
-                uint16_t* p[3];
-                for (int c = 0; c < 3; ++c) p[c] = reinterpret_cast<uint16_t*>(planes[c] + r * planePitch);
-                for (uint64_t q = uint64_t(b.blockIdx.x) * 32; q < uint64_t(b.blockIdx.x) * 32 + 32 && q < planeWords;
-                     ++q) {
-                    for (uint64_t px = 2 * q; px < 2 * q + 2; ++px)
-                        for (int c = 0; c < 3; ++c) p[c][px] = px < sourcePixels ? s[3 * px + c] : 0;
+            const uint64_t r0 = uint64_t(b.blockIdx.y) * 16, r1 = std::min<uint64_t>(r0 + 16, height);
+            const uint64_t q0 = uint64_t(b.blockIdx.x) * 32, q1 = std::min<uint64_t>(q0 + 32, planeWords);
+            if (q0 >= q1) return;
+            const uint64_t px0 = 2 * q0, px1 = 2 * q1;
+            const uint64_t copied = std::max(px0, std::min(px1, sourcePixels));
+            for (uint64_t r = r0; r < r1; ++r) {
+                const uint16_t* __restrict s = reinterpret_cast<const uint16_t*>(source + r * srcPitch);
+                uint16_t* __restrict p0 = reinterpret_cast<uint16_t*>(planes[0] + r * planePitch);
+                uint16_t* __restrict p1 = reinterpret_cast<uint16_t*>(planes[1] + r * planePitch);
+                uint16_t* __restrict p2 = reinterpret_cast<uint16_t*>(planes[2] + r * planePitch);
+                for (uint64_t px = px0; px < copied; ++px) {
+                    p0[px] = s[3 * px];
+                    p1[px] = s[3 * px + 1];
+                    p2[px] = s[3 * px + 2];
                 }
+                for (uint64_t px = copied; px < px1; ++px) p0[px] = p1[px] = p2[px] = 0;
             }
         });
     return 0;
