@@ -4,9 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-#include <tbb/blocked_range2d.h>
+#include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 
 #include "gpurt/gpurt.h"
@@ -43,7 +45,15 @@ Frame& frame() {
     return f;
 }
 
+// range(0): worker threads, 0 for all cores.
+std::unique_ptr<tbb::global_control> limitThreads(const benchmark::State& state) {
+    if (state.range(0) == 0) return nullptr;
+    return std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
+                                                 static_cast<size_t>(state.range(0)));
+}
+
 void BM_LutGpurtPerThread(benchmark::State& state) {
+    auto limit = limitThreads(state);
     Frame& f = frame();
     const uint16_t* src = f.src;
     const uint16_t* lut = f.lut;
@@ -67,6 +77,7 @@ void BM_LutGpurtPerThread(benchmark::State& state) {
 }
 
 void BM_LutTbbDirect(benchmark::State& state) {
+    auto limit = limitThreads(state);
     Frame& f = frame();
     const uint16_t* src = f.src;
     const uint16_t* lut = f.lut;
@@ -100,7 +111,7 @@ void BM_LaunchOverhead(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_LaunchOverhead)->Arg(1)->Arg(64)->Arg(4096)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_LutGpurtPerThread)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LutTbbDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LutGpurtPerThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LutTbbDirect)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

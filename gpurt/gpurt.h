@@ -208,6 +208,7 @@ Error launchPerThread(const LaunchConfig& cfg, Body&& body) {
                 for (unsigned y = 0; y < b.blockDim.y; ++y)
                     for (unsigned bx = 0; bx < count; ++bx) {
                         t.blockIdx.x = bx0 + bx;
+#pragma GCC unroll 4
                         for (unsigned x = 0; x < b.blockDim.x; ++x) {
                             t.threadIdx = Dim3{x, y, z};
                             f(t);
