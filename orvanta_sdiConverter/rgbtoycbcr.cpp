@@ -7,12 +7,6 @@
 
 namespace {
 
-template <int F, int T>
-struct YCbCr422PixelTraits {
-    static constexpr int format = F;
-    static constexpr int type = T;
-};
-
 enum YCbCr420Format_t : int { YCBCR420_SEMI_PLANAR = 0, YCBCR420_PLANAR = 1 };
 
 template <int L>
@@ -233,12 +227,6 @@ struct RgbToYCbCr420Kernel {
     }
 };
 
-WordPlane inPlane(const void* p, uint32_t pitchBytes, uint32_t height) {
-    return WordPlane{static_cast<const uint32_t*>(p), words(pitchBytes), height};
-}
-WordPlaneOut outPlane(void* p, uint32_t pitchBytes, uint32_t height) {
-    return WordPlaneOut{static_cast<uint32_t*>(p), words(pitchBytes), height};
-}
 SourcePlanes16 sourcePlanes(uint32_t sourceBits, const void* s0, const void* s1, const void* s2, uint32_t pitch,
                             uint32_t height) {
     return SourcePlanes16{inPlane(s0, pitch, height), inPlane(s1, pitch, height), inPlane(s2, pitch, height),
@@ -246,7 +234,6 @@ SourcePlanes16 sourcePlanes(uint32_t sourceBits, const void* s0, const void* s1,
 }
 uint32_t chromaRows(uint32_t height) { return uint32_t((uint64_t(height) + 1) / 2); }
 
-const gpurt::Dim3 block32x8{32, 8};
 
 }  // namespace
 

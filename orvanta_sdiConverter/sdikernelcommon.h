@@ -60,6 +60,13 @@ inline uint64_t threadY(const gpurt::ThreadIdx& t) {
     return uint64_t(t.blockIdx.y) * t.blockDim.y + t.threadIdx.y;
 }
 
+// Byte order (YCbCr422PixelFormat_t) and conversion type of the 4:2:2 kernels.
+template <int F, int T>
+struct YCbCr422PixelTraits {
+    static constexpr int format = F;
+    static constexpr int type = T;
+};
+
 // Calls f(std::integral_constant<int, T>) with the conversion type of code.
 template <class F>
 inline void withConvertType(uint32_t code, F&& f) {
@@ -71,3 +78,14 @@ inline void withConvertType(uint32_t code, F&& f) {
 }
 
 inline uint32_t words(uint32_t pitchBytes) { return pitchBytes / 4; }
+
+// Planes of byte pitch pitchBytes and height rows.
+inline WordPlane inPlane(const void* p, uint32_t pitchBytes, uint32_t height) {
+    return WordPlane{static_cast<const uint32_t*>(p), words(pitchBytes), height};
+}
+inline WordPlaneOut outPlane(void* p, uint32_t pitchBytes, uint32_t height) {
+    return WordPlaneOut{static_cast<uint32_t*>(p), words(pitchBytes), height};
+}
+
+// The 32 x 8 block of most SDI kernels: a block row is one warp.
+inline constexpr gpurt::Dim3 block32x8{32, 8};

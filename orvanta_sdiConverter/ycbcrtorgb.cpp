@@ -58,12 +58,6 @@ struct PlanesOut {
 
 // ---------------------------------------------------------------- 4:2:2
 
-template <int F, int T>
-struct YCbCr422PixelTraits {
-    static constexpr int format = F;
-    static constexpr int type = T;
-};
-
 // Thread: 8-byte group x (4 pixels) of rows 2r and 2r+1.
 template <class Traits, int BX, int BY, int ROWS>
 struct YCbCr422toRgbKernel {
@@ -282,12 +276,6 @@ struct YUV420ToRgbKernel {
     }
 };
 
-WordPlane inPlane(const void* p, uint32_t pitchBytes, uint32_t height) {
-    return WordPlane{static_cast<const uint32_t*>(p), words(pitchBytes), height};
-}
-WordPlaneOut outPlane(void* p, uint32_t pitchBytes, uint32_t height) {
-    return WordPlaneOut{static_cast<uint32_t*>(p), words(pitchBytes), height};
-}
 PlanesOut outPlanes(void* r, void* g, void* b, uint32_t pitchBytes, uint32_t height) {
     return PlanesOut{outPlane(r, pitchBytes, height), outPlane(g, pitchBytes, height),
                      outPlane(b, pitchBytes, height)};
@@ -296,7 +284,6 @@ ChromaPlane chromaPlane(const void* p, uint32_t pitchBytes, uint32_t units, uint
     return ChromaPlane{static_cast<const uint8_t*>(p), pitchBytes, units, rows};
 }
 
-const gpurt::Dim3 block32x8{32, 8};
 
 }  // namespace
 

@@ -87,3 +87,38 @@ TEST_P(RoundTrip, WithinRounding) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, RoundTrip, ::testing::Range(0u, 25u));
+
+// An import's destination surface feeds an export of the same code: the
+// frame comes back within one code (10-bit codes through the planar 12-bit
+// surface, read with its default 12 significant bits).
+TEST_F(SdiTest, ImportThenExportChain) {
+    for (uint32_t code : {1u, 3u, 7u, 9u, 19u, 23u, 13u}) {
+        const uint32_t w = 130, h = 6;
+        orvaSDIImportFromHostHandle_t im = nullptr;
+        orvaDeviceSurfaceBufferHandle_t dst = nullptr;
+        ASSERT_EQ(orvaSDIImportFromHostCreate(&im, code, w, h, &dst), ORVA_OK);
+        orvaSDIExportToHostHandle_t ex = nullptr;
+        ASSERT_EQ(orvaSDIExportToHostCreate(&ex, code, nullptr, w, h, dst), ORVA_OK) << code;
+        // Samples inside the legal range of the code, chroma near neutral so
+        // that every colour is inside the RGB cube.
+        const ref::Layout L = ref::exportLayout(code, true, w, h);
+        ref::Planes P = ref::randomPlanes(code, w, h, L.cw, L.ch, code);
+        const int scale = ref::tenBit(code) ? 4 : 1;
+        for (auto& v : P.y) v = (40 + v % 150) * scale;
+        for (auto& v : P.cb) v = (118 + v % 20) * scale;
+        for (auto& v : P.cr) v = (118 + v % 20) * scale;
+        std::vector<uint8_t> in(L.total), out(L.total);
+        ref::writeFrame(code, L, P, in.data());
+        ASSERT_EQ(orvaSDIImportFromHostCopy(im, in.data(), w, h), ORVA_OK);
+        unsigned ow = 0, oh = 0;
+        ASSERT_EQ(orvaSDIExportToHostCopy(ex, out.data(), &ow, &oh), ORVA_OK);
+        const ref::Planes Q = ref::readFrame(code, L, w, h, out.data());
+        int worst = 0;
+        for (size_t i = 0; i < P.y.size(); ++i) worst = std::max(worst, std::abs(P.y[i] - Q.y[i]));
+        for (size_t i = 0; i < P.cb.size(); ++i)
+            worst = std::max({worst, std::abs(P.cb[i] - Q.cb[i]), std::abs(P.cr[i] - Q.cr[i])});
+        EXPECT_LE(worst, scale) << "code " << code;
+        EXPECT_EQ(orvaSDIExportToHostDestroy(ex), ORVA_OK);
+        EXPECT_EQ(orvaSDIImportFromHostDestroy(im), ORVA_OK);
+    }
+}
