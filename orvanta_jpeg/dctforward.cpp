@@ -12,6 +12,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "gpurt/gpurt.h"
 #include "orvaexception.h"
@@ -80,7 +85,6 @@ inline v4f roundEven(v4f v) {
 // (index 8 u + v for natural index 8 v + u).
 struct QuantT {
     float recip[64];
-    uint8_t zz[64];
 };
 
 inline void makeQuantT(QuantT& t, const float* reciprocalZigzag) {
@@ -88,8 +92,28 @@ inline void makeQuantT(QuantT& t, const float* reciprocalZigzag) {
         for (int u = 0; u < 8; ++u) {
             const uint8_t z = kJpegZigzag[8 * v + u];
             t.recip[8 * u + v] = reciprocalZigzag[z] * 0.125f;  // the 1 / 8 of the scaled passes
-            t.zz[8 * u + v] = z;
         }
+}
+
+// Zigzag position k of a block whose coefficients are held at 8 u + v.
+struct TransposedZigzag {
+    uint8_t index[64];
+    constexpr TransposedZigzag() : index() {
+        for (int k = 0; k < 64; ++k) {
+            const int n = kNaturalOrder[k];
+            index[k] = static_cast<uint8_t>(8 * (n % 8) + n / 8);
+        }
+    }
+    static constexpr uint8_t kNaturalOrder[64] = {
+        0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+        41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+        30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+};
+constexpr TransposedZigzag kTransposedZigzag{};
+
+template <size_t... K>
+__attribute__((always_inline)) inline void zigzagStore(int16_t* out, const int16_t* t, std::index_sequence<K...>) {
+    ((out[K] = t[kTransposedZigzag.index[K]]), ...);
 }
 
 // Transforms one level-shifted 8x8 block (row-major) and stores its quantised
@@ -105,6 +129,7 @@ __attribute__((always_inline)) inline void fdctQuantBlock(const Vec8 rows[8], co
     transpose4(V[4].hi, V[5].hi, V[6].hi, V[7].hi, cols[4].hi, cols[5].hi, cols[6].hi, cols[7].hi);
     dct8(cols, F);  // horizontal pass: F[u] over v
     const v4f lim = {1023.0f, 1023.0f, 1023.0f, 1023.0f};
+    alignas(16) int16_t t[64];  // index 8 u + v
     const v4f dcLow = {-1024.0f, -1023.0f, -1023.0f, -1023.0f};
     for (int u = 0; u < 8; ++u) {
         v4f r0, r1;
@@ -118,10 +143,11 @@ __attribute__((always_inline)) inline void fdctQuantBlock(const Vec8 rows[8], co
         b = b > lim ? lim : b;
         const v4i ia = __builtin_convertvector(a, v4i), ib = __builtin_convertvector(b, v4i);
         for (int k = 0; k < 4; ++k) {
-            out[q.zz[8 * u + k]] = static_cast<int16_t>(ia[k]);
-            out[q.zz[8 * u + 4 + k]] = static_cast<int16_t>(ib[k]);
+            t[8 * u + k] = static_cast<int16_t>(ia[k]);
+            t[8 * u + 4 + k] = static_cast<int16_t>(ib[k]);
         }
     }
+    zigzagStore(out, t, std::make_index_sequence<64>());
 }
 
 // Sample access by source format: level-shifted Y (or R, G, B) on the 8-bit scale.
@@ -152,11 +178,36 @@ struct SourceReader<5> {
         const uint8_t* p = a.planes[0] + uint64_t(y) * a.pitch;
         if (xs[n - 1] == xs[0] + uint32_t(n - 1)) {  // wholly inside the image
             const uint8_t* px = p + 3u * xs[0];
+#if defined(__SSE2__)
+            // 8 pixels (24 bytes) a step: widen to floats, then regroup by channel.
+            const __m128i z = _mm_setzero_si128();
+            for (int i = 0; i < n; i += 8, px += 24) {
+                const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+                const __m128i v1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(px + 16));
+                const __m128i l0 = _mm_unpacklo_epi8(v0, z), h0 = _mm_unpackhi_epi8(v0, z), l1 = _mm_unpacklo_epi8(v1, z);
+                const v4f f[6] = {(v4f)_mm_cvtepi32_ps(_mm_unpacklo_epi16(l0, z)),
+                                  (v4f)_mm_cvtepi32_ps(_mm_unpackhi_epi16(l0, z)),
+                                  (v4f)_mm_cvtepi32_ps(_mm_unpacklo_epi16(h0, z)),
+                                  (v4f)_mm_cvtepi32_ps(_mm_unpackhi_epi16(h0, z)),
+                                  (v4f)_mm_cvtepi32_ps(_mm_unpacklo_epi16(l1, z)),
+                                  (v4f)_mm_cvtepi32_ps(_mm_unpackhi_epi16(l1, z))};
+                for (int h = 0; h < 2; ++h) {
+                    const v4f f0 = f[3 * h], f1 = f[3 * h + 1], f2 = f[3 * h + 2];
+                    const v4f rr = ORVA_SHUFFLE4(ORVA_SHUFFLE4(f0, f1, 0, 3, 6, 6), f2, 0, 1, 2, 5);
+                    const v4f gg = ORVA_SHUFFLE4(ORVA_SHUFFLE4(f0, f1, 1, 4, 7, 7), f2, 0, 1, 2, 6);
+                    const v4f bb = ORVA_SHUFFLE4(ORVA_SHUFFLE4(f0, f1, 2, 5, 5, 5), f2, 0, 1, 4, 7);
+                    std::memcpy(r + i + 4 * h, &rr, 16);
+                    std::memcpy(g + i + 4 * h, &gg, 16);
+                    std::memcpy(b + i + 4 * h, &bb, 16);
+                }
+            }
+#else
             for (int i = 0; i < n; ++i) {
                 r[i] = px[3 * i];
                 g[i] = px[3 * i + 1];
                 b[i] = px[3 * i + 2];
             }
+#endif
             return;
         }
         for (int i = 0; i < n; ++i) {
