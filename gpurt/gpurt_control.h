@@ -18,7 +18,7 @@ void setComputeCapability(int device, int major, int minor);
 void setDriverVersion(int version);
 void setRuntimeVersion(int version);
 void setOpenGLAvailable(bool available);   // false: glSetGLDevice fails (ErrorNotSupported)
-void setMemoryCapacity(size_t bytes);      // device memory of every device
+void setMemoryCapacity(size_t bytes);      // totalGlobalMem (the capacity) of every device
 void setWorkerThreads(int threads);        // 0: all cores; 1: serial blocks
 
 // Calls that can be made to fail.
