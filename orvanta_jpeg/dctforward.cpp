@@ -142,10 +142,14 @@ __attribute__((always_inline)) inline void fdctQuantBlock(const Vec8 rows[8], co
         b = b < -lim ? -lim : b;
         b = b > lim ? lim : b;
         const v4i ia = __builtin_convertvector(a, v4i), ib = __builtin_convertvector(b, v4i);
+#if defined(__SSE2__)
+        _mm_store_si128(reinterpret_cast<__m128i*>(t + 8 * u), _mm_packs_epi32((__m128i)ia, (__m128i)ib));
+#else
         for (int k = 0; k < 4; ++k) {
             t[8 * u + k] = static_cast<int16_t>(ia[k]);
             t[8 * u + 4 + k] = static_cast<int16_t>(ib[k]);
         }
+#endif
     }
     zigzagStore(out, t, std::make_index_sequence<64>());
 }
@@ -250,6 +254,18 @@ struct DctTileKernel {
         const uint32_t y0 = bi.blockIdx.y * TileH;
         if (y0 >= a.height || x0 >= a.width) return;
 
+        // Ask for the tile's source lines up front, so that their loads overlap.
+        {
+            constexpr uint32_t planes = N == 13 ? 3 : 1;
+            constexpr uint32_t pixelBytes = N == 5 ? 3 : (N == 0 ? 1 : 2);
+            const uint64_t rowBytes = uint64_t(std::min(TileW, a.width - x0)) * pixelBytes;
+            const uint32_t rows = std::min(TileH, a.height - y0);
+            for (uint32_t pl = 0; pl < planes; ++pl)
+                for (uint32_t r = 0; r < rows; ++r) {
+                    const uint8_t* line = a.planes[pl] + uint64_t(y0 + r) * a.pitch + uint64_t(x0) * pixelBytes;
+                    for (uint64_t o = 0; o < rowBytes; o += 64) __builtin_prefetch(line + o);
+                }
+        }
         QuantT qt[2];
         makeQuantT(qt[0], a.quantState->table[0].reciprocal);
         if (Fmt != 0) makeQuantT(qt[1], a.quantState->table[1].reciprocal);

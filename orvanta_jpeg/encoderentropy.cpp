@@ -1,5 +1,6 @@
 #include "encoderentropy.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -77,6 +78,11 @@ struct RleKernel {
             if (start >= blocks) return;
             uint32_t* out = tokens + g * groupBlocks * 64;
             uint32_t n = 0;
+            {
+                const uint64_t end = std::min<uint64_t>(start + groupBlocks, blocks);
+                const char* c0 = reinterpret_cast<const char*>(coefficients + start * 64);
+                for (uint64_t o = 0; o < (end - start) * 128; o += 64) __builtin_prefetch(c0 + o);
+            }
             for (uint32_t b = 0; b < groupBlocks && start + b < blocks; ++b) {
                 const uint32_t pos = b % S::blocksPerMcu;
                 const uint32_t lumaBit = S::luma(pos) ? kTokenLuma : 0u;
@@ -175,6 +181,7 @@ struct HuffmanKernel {
             const uint32_t n = lengths[g];
             const uint32_t* t = tokens + g * slotWords;
             BitWriter bw{segments + g * segmentSlotBytes};
+            for (uint64_t o = 0; o < uint64_t(n) * 4; o += 64) __builtin_prefetch(reinterpret_cast<const char*>(t) + o);
             for (uint32_t i = 0; i < n; ++i) {
                 const uint32_t tok = t[i];
                 const int32_t v = static_cast<int16_t>(tok & 0xFFFF);
