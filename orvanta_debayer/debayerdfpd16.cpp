@@ -38,7 +38,9 @@ struct MenonGpuGrGbKernel16 {
     MenonGpuGrGbKernel16Args a;
 
     void operator()(const gpurt::BlockIdx& b) const {
-        const uint64_t bx = b.blockIdx.x, by = b.blockIdx.y;
+        runForCpu([&]() ORVA_BODY_INLINE { body(b.blockIdx.x, b.blockIdx.y); });
+    }
+    inline ORVA_BODY_INLINE void body(uint64_t bx, uint64_t by) const {
         const uint64_t i0 = 16 * by, j0 = 32 * bx;
         const uint64_t iEnd = std::min<uint64_t>(i0 + 16, a.greenAtRed.height);
         const uint64_t jEnd = std::min<uint64_t>(j0 + 32, std::min(a.greenAtRed.pitch, a.directionAtRed.pitch));
@@ -78,8 +80,10 @@ struct MenonGpuRgbKernel16 {
     MenonGpuRgbKernel16Args a;
 
     void operator()(const gpurt::BlockIdx& b) const {
+        runForCpu([&]() ORVA_BODY_INLINE { body(b.blockIdx.x, b.blockIdx.y); });
+    }
+    inline ORVA_BODY_INLINE void body(int64_t bx, int64_t by) const {
         const int64_t width = int64_t(a.red.width), height = int64_t(a.red.height);
-        const int64_t bx = b.blockIdx.x, by = b.blockIdx.y;
         const int64_t X0 = 64 * bx, X1 = std::min<int64_t>(64 * bx + 64, width);
         const int64_t Y0 = std::max<int64_t>(32 * by - int64_t(y), 0);
         const int64_t Y1 = std::min<int64_t>(32 * by + 32 - int64_t(y), height);
@@ -100,6 +104,9 @@ struct MenonGpuRgbKernel16 {
         for (int j = near.y0; j < near.y1; ++j) {
             const int64_t n = t.ty0 + j;
             const bool red = (n & 1) == 0;
+            // Green positions hold no estimate (never read for the output).
+            std::fill(t.G[j] + near.x0, t.G[j] + near.x1, uint16_t(0));
+            std::fill(t.d[j] + near.x0, t.d[j] + near.x1, uint16_t(0));
             for (int i = t.siteColumn(j, near.x0); i < near.x1; i += 2) {
                 const int64_t m = t.tx0 + i;
                 const uint64_t ci = uint64_t(red ? (n - 4) >> 1 : (n - 5) >> 1);

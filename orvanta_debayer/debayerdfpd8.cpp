@@ -24,8 +24,10 @@ struct menonKernelBGR {
     uint32_t y;
 
     void operator()(const gpurt::BlockIdx& b) const {
+        runForCpu([&]() ORVA_BODY_INLINE { body(b.blockIdx.x, b.blockIdx.y); });
+    }
+    inline ORVA_BODY_INLINE void body(int64_t bx, int64_t by) const {
         const int64_t width = int64_t(W) - 12 - x, height = int64_t(H) - 12 - y;
-        const int64_t bx = b.blockIdx.x, by = b.blockIdx.y;
         // Output pixel (X, Y) is padded (X + 6 + x, Y + 6 + y), tile (X + 6 + x - 128 bx, Y + 6 + y - 16 by).
         const int64_t X0 = std::max<int64_t>(int64_t(blockWidth) * bx - x, 0);
         const int64_t X1 = std::min<int64_t>(int64_t(blockWidth) * (bx + 1) - x, width);

@@ -24,46 +24,54 @@ inline void malvarRow(const S* src, uint64_t pitch, int64_t pr, int64_t c0, int 
     const S* __restrict r2 = rowOf(src, pitch, pr) + c0;
     const S* __restrict r3 = rowOf(src, pitch, pr + 1) + c0;
     const S* __restrict r4 = rowOf(src, pitch, pr + 2) + c0;
-    A cross[kMax], diag[kMax], alongRow[kMax], alongCol[kMax];
+    A q[kMax], cross[kMax], diag[kMax], alongRow[kMax], alongCol[kMax];
+    // Two passes keep few values live at a time (no spills of wide registers).
+    for (int i = 0; i < n; ++i) {
+        const A Q = A(r2[i]);
+        const A A1 = A((r1[i] + r3[i]) + (r2[i - 1] + r2[i + 1]));
+        const A A2 = A((r0[i] + r4[i]) + (r2[i - 2] + r2[i + 2]));
+        const A D = A((r1[i - 1] + r1[i + 1]) + (r3[i - 1] + r3[i + 1]));
+        q[i] = Q;
+        cross[i] = A(clampSample<L>(A(4 * Q + 2 * A1 - A2) >> 3));
+        diag[i] = A(clampSample<L>(A(12 * Q + 4 * D - 3 * A2) >> 4));
+    }
     for (int i = 0; i < n; ++i) {
         const A Q = A(r2[i]);
         const A NS = A(r1[i] + r3[i]), WE = A(r2[i - 1] + r2[i + 1]);
         const A NS2 = A(r0[i] + r4[i]), WE2 = A(r2[i - 2] + r2[i + 2]);
         const A D = A((r1[i - 1] + r1[i + 1]) + (r3[i - 1] + r3[i + 1]));
-        const A A2 = A(NS2 + WE2);
-        cross[i] = A(clampSample<L>(A(4 * Q + 2 * (NS + WE) - A2) >> 3));
-        diag[i] = A(clampSample<L>(A(12 * Q + 4 * D - 3 * A2) >> 4));
-        alongRow[i] = A(clampSample<L>(A(10 * Q + 8 * WE - 2 * WE2 - 2 * D + NS2) >> 4));
-        alongCol[i] = A(clampSample<L>(A(10 * Q + 8 * NS - 2 * NS2 - 2 * D + WE2) >> 4));
+        const A common = A(10 * Q - 2 * D);
+        alongRow[i] = A(clampSample<L>(A(common + 8 * WE - 2 * WE2 + NS2) >> 4));
+        alongCol[i] = A(clampSample<L>(A(common + 8 * NS - 2 * NS2 + WE2) >> 4));
     }
-    // Each column keeps the two filters of its site.  Columns alternate
-    // between the row's two kinds of site, starting with the kind of c0.
+    // Each column keeps the two filters of its site: the row's two kinds of
+    // site alternate, m[i] all ones at odd columns.
+    alignas(32) static const A kAlternate[kMax + 2] = {
+#define ORVA_ALT8 0, A(-1), 0, A(-1), 0, A(-1), 0, A(-1)
+        ORVA_ALT8, ORVA_ALT8, ORVA_ALT8, ORVA_ALT8, ORVA_ALT8, ORVA_ALT8, ORVA_ALT8, ORVA_ALT8,
+        ORVA_ALT8, ORVA_ALT8, ORVA_ALT8, ORVA_ALT8, ORVA_ALT8, ORVA_ALT8, ORVA_ALT8, ORVA_ALT8, 0, A(-1)
+#undef ORVA_ALT8
+    };
+    const A* __restrict m = kAlternate + (c0 & 1);
     const bool redRow = (pr & 1) == 0;
-    int i = 0;
-    if (c0 & 1) {  // the row starts at an odd column
-        if (redRow) R[0] = V(alongRow[0]), G[0] = V(r2[0]), B[0] = V(alongCol[0]);
-        else R[0] = V(diag[0]), G[0] = V(cross[0]), B[0] = V(r2[0]);
-        i = 1;
-    }
-    if (redRow) {  // red sites at even columns, greens at odd ones
-        for (; i + 1 < n; i += 2) {
-            R[i] = V(r2[i]), G[i] = V(cross[i]), B[i] = V(diag[i]);
-            R[i + 1] = V(alongRow[i + 1]), G[i + 1] = V(r2[i + 1]), B[i + 1] = V(alongCol[i + 1]);
-        }
-        if (i < n) R[i] = V(r2[i]), G[i] = V(cross[i]), B[i] = V(diag[i]);
-    } else {  // greens at even columns, blue sites at odd ones
-        for (; i + 1 < n; i += 2) {
-            R[i] = V(alongCol[i]), G[i] = V(r2[i]), B[i] = V(alongRow[i]);
-            R[i + 1] = V(diag[i + 1]), G[i + 1] = V(cross[i + 1]), B[i + 1] = V(r2[i + 1]);
-        }
-        if (i < n) R[i] = V(alongCol[i]), G[i] = V(r2[i]), B[i] = V(alongRow[i]);
+    // Even- and odd-column sources of each channel.
+    const A* __restrict eR = redRow ? q : alongCol;
+    const A* __restrict oR = redRow ? alongRow : diag;
+    const A* __restrict eG = redRow ? cross : q;
+    const A* __restrict oG = redRow ? q : cross;
+    const A* __restrict eB = redRow ? diag : alongRow;
+    const A* __restrict oB = redRow ? alongCol : q;
+    for (int i = 0; i < n; ++i) {
+        R[i] = V((eR[i] & ~m[i]) | (oR[i] & m[i]));
+        G[i] = V((eG[i] & ~m[i]) | (oG[i] & m[i]));
+        B[i] = V((eB[i] & ~m[i]) | (oB[i] & m[i]));
     }
 }
 
 // One block's output: pixels X0 .. X0 + nx - 1 of rows Y0 .. Y0 + ny - 1
 // (clipped to the image), read around padded (X + 2 + x, Y + 2 + y).
 template <int L, class S, class Out>
-inline void malvarBlock(const S* src, uint64_t pitch, const Out& out, uint32_t width, uint32_t height, uint32_t x,
+inline __attribute__((always_inline)) void malvarBlock(const S* src, uint64_t pitch, const Out& out, uint32_t width, uint32_t height, uint32_t x,
                         uint32_t y, uint32_t X0, uint32_t nx, int64_t Y0, uint32_t ny) {
     if (X0 >= width) return;
     const uint32_t n = std::min<uint32_t>(nx, width - X0);
@@ -91,8 +99,10 @@ struct MalvarKernel {
     uint32_t W, H;
     void operator()(const gpurt::BlockIdx& b) const {
         const InterleavedRgb8Out<uint8_t> out{dst, dstPitch};
-        malvarBlock<255>(reinterpret_cast<const uint8_t*>(src), srcPitch, out, W - 4 - x, H - 4 - y, x, y,
-                         step * b.blockIdx.x, step, int64_t(blockRows) * b.blockIdx.y - y, uint32_t(blockRows));
+        runForCpu([&]() ORVA_BODY_INLINE {
+            malvarBlock<255>(reinterpret_cast<const uint8_t*>(src), srcPitch, out, W - 4 - x, H - 4 - y, x, y,
+                             step * b.blockIdx.x, step, int64_t(blockRows) * b.blockIdx.y - y, uint32_t(blockRows));
+        });
     }
 };
 
@@ -110,9 +120,11 @@ struct MalvarKernel16 {
     uint32_t W, H;
     void operator()(const gpurt::BlockIdx& b) const {
         const PlanarRgb16Out<uint16_t> out{red, green, blue, dstPitch};
-        malvarBlock<SurfaceTrait<format>::maxValue>(reinterpret_cast<const uint16_t*>(src), srcPitch, out,
-                                                    W - 4 - x, H - 4 - y, x, y, step * b.blockIdx.x, step,
-                                                    int64_t(blockRows) * b.blockIdx.y - y, uint32_t(blockRows));
+        runForCpu([&]() ORVA_BODY_INLINE {
+            malvarBlock<SurfaceTrait<format>::maxValue>(reinterpret_cast<const uint16_t*>(src), srcPitch, out,
+                                                        W - 4 - x, H - 4 - y, x, y, step * b.blockIdx.x, step,
+                                                        int64_t(blockRows) * b.blockIdx.y - y, uint32_t(blockRows));
+        });
     }
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/streamglobal.h"
+#include "debayerkernels.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ namespace {
 // bounded set, samples outside the padded source read as 0 (they only feed
 // cells past the image).
 template <int pattern, int depth>
-void mgStage1Block(const MGStage1Args& a, int64_t bx, int64_t by, bool bounded) {
+inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, int64_t bx, int64_t by, bool bounded) {
     using Ph = MGPhase<pattern>;
     constexpr int SW = 82, SHt = 50;  // samples: pixels (ox - 9 .. ox + 72, oy - 9 .. oy + 40)
     constexpr int FW = 72, FH = 40;   // gradients: pixels (ox - 4 .., oy - 4 ..)
@@ -236,7 +237,7 @@ void mgStage1Block(const MGStage1Args& a, int64_t bx, int64_t by, bool bounded) 
 
 // Stage 2 for pixels 64 bx .. 64 bx + 63 of rows 32 by .. 32 by + 31.
 template <int pattern, int depth>
-void mgStage2Block(const MGStage2Args& a, int64_t bx, int64_t by) {
+inline ORVA_BODY_INLINE void mgStage2Block(const MGStage2Args& a, int64_t bx, int64_t by) {
     using Ph = MGPhase<pattern>;
     const int64_t w = 2 * int64_t(a.dstWidthWords), h = a.dstHeight;
     const int64_t X0 = 64 * bx, X1 = std::min<int64_t>(X0 + 64, w);
@@ -321,14 +322,16 @@ void mgStage2Block(const MGStage2Args& a, int64_t bx, int64_t by) {
 template <int pattern, int blockWidth, int depth>
 struct MGKernel1_g {
     MGStage1Args a;
-    void operator()(const gpurt::BlockIdx& b) const { mgStage1Block<pattern, depth>(a, b.blockIdx.x, b.blockIdx.y, false); }
+    void operator()(const gpurt::BlockIdx& b) const {
+        runForCpu([&]() ORVA_BODY_INLINE { mgStage1Block<pattern, depth>(a, b.blockIdx.x, b.blockIdx.y, false); });
+    }
 };
 template <int pattern, int blockWidth, int depth>
 struct MGKernel1_hv {
     MGStage1Args a;
     void operator()(const gpurt::BlockIdx& b) const {
         if (b.blockIdx.x != b.gridDim.x - 1 && b.blockIdx.y != b.gridDim.y - 1) return;
-        mgStage1Block<pattern, depth>(a, b.blockIdx.x, b.blockIdx.y, true);
+        runForCpu([&]() ORVA_BODY_INLINE { mgStage1Block<pattern, depth>(a, b.blockIdx.x, b.blockIdx.y, true); });
     }
 };
 template <int pattern, int blockWidth, int depth>
@@ -339,7 +342,9 @@ struct MGKernel1e_hv : MGKernel1_hv<pattern, blockWidth, depth> {};
 template <int pattern, int depth>
 struct MGKernel2 {
     MGStage2Args a;
-    void operator()(const gpurt::BlockIdx& b) const { mgStage2Block<pattern, depth>(a, b.blockIdx.x, b.blockIdx.y); }
+    void operator()(const gpurt::BlockIdx& b) const {
+        runForCpu([&]() ORVA_BODY_INLINE { mgStage2Block<pattern, depth>(a, b.blockIdx.x, b.blockIdx.y); });
+    }
 };
 
 // Per-call argument record of both stages.

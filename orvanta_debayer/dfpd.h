@@ -30,7 +30,7 @@ struct DfpdTile {
     int32_t CH[TH][TW], CV[TH][TW];  // sample minus the row / column estimate
     int32_t hH[TH][TW], hV[TH][TW];  // |C(s) - C(s + 2)| along the row / column, clamped
     uint16_t G[TH][TW];              // green: chosen estimate at red/blue sites
-    uint8_t d[TH][TW];               // 1: vertical estimate chosen
+    uint16_t d[TH][TW];              // 1: vertical estimate chosen
     uint16_t Rh[TH][TW], Bh[TH][TW];  // red and blue at green sites
 
     // First column of a red or blue site in tile row j.
@@ -47,7 +47,7 @@ struct DfpdTile {
     // Samples of the tile inside W x H (padded size); positions outside are
     // zero (they are never read for the image's pixels).
     template <class S>
-    void load(const S* src, uint64_t pitch, uint64_t W, uint64_t H, TileRect r) {
+    ORVA_BODY_INLINE void load(const S* src, uint64_t pitch, uint64_t W, uint64_t H, TileRect r) {
         r.x0 = std::max(r.x0, 0);
         r.y0 = std::max(r.y0, 0);
         r.x1 = std::min(r.x1, TW);
@@ -65,87 +65,133 @@ struct DfpdTile {
         }
     }
 
-    void estimates(TileRect r) {
+    // The stages evaluate their rule at every position of a row (a unit-stride
+    // loop the compiler vectorises); only the values at the positions the
+    // rule is for are ever read.
+    ORVA_BODY_INLINE void estimates(TileRect r) {
         for (int j = r.y0; j < r.y1; ++j) {
-            const uint16_t* p = P[j];
-            const uint16_t* u2 = P[j - 2];
-            const uint16_t* u1 = P[j - 1];
-            const uint16_t* d1 = P[j + 1];
-            const uint16_t* d2 = P[j + 2];
-            for (int i = siteColumn(j, r.x0); i < r.x1; i += 2) {
+            const uint16_t* __restrict p = P[j];
+            const uint16_t* __restrict u2 = P[j - 2];
+            const uint16_t* __restrict u1 = P[j - 1];
+            const uint16_t* __restrict d1 = P[j + 1];
+            const uint16_t* __restrict d2 = P[j + 2];
+            int32_t* __restrict ch = CH[j];
+            int32_t* __restrict cv = CV[j];
+            for (int i = r.x0; i < r.x1; ++i) {
                 const int q = p[i];
                 const int gh = clampSample<L>((-int(p[i - 2]) + 2 * p[i - 1] + 2 * q + 2 * p[i + 1] - p[i + 2]) >> 2);
                 const int gv = clampSample<L>((-int(u2[i]) + 2 * u1[i] + 2 * q + 2 * d1[i] - d2[i]) >> 2);
-                CH[j][i] = q - gh;
-                CV[j][i] = q - gv;
+                ch[i] = q - gh;
+                cv[i] = q - gv;
             }
         }
     }
 
     // r: the sites to classify; estimates must cover r grown by 2.
-    void classify(TileRect r) {
+    ORVA_BODY_INLINE void classify(TileRect r) {
         const TileRect e = r.grown(2);
-        for (int j = e.y0; j < e.y1; ++j)
-            for (int i = siteColumn(j, e.x0); i < e.x1 - 2; i += 2) hH[j][i] = clampSample<L>(std::abs(CH[j][i] - CH[j][i + 2]));
-        for (int j = e.y0; j < e.y1 - 2; ++j)
-            for (int i = siteColumn(j, e.x0); i < e.x1; i += 2) hV[j][i] = clampSample<L>(std::abs(CV[j][i] - CV[j + 2][i]));
+        for (int j = e.y0; j < e.y1; ++j) {
+            const int32_t* __restrict ch = CH[j];
+            int32_t* __restrict hh = hH[j];
+            for (int i = e.x0; i < e.x1 - 2; ++i) hh[i] = clampSample<L>(std::abs(ch[i] - ch[i + 2]));
+        }
+        for (int j = e.y0; j < e.y1 - 2; ++j) {
+            const int32_t* __restrict cv = CV[j];
+            const int32_t* __restrict cv2 = CV[j + 2];
+            int32_t* __restrict hv = hV[j];
+            for (int i = e.x0; i < e.x1; ++i) hv[i] = clampSample<L>(std::abs(cv[i] - cv2[i]));
+        }
         for (int j = r.y0; j < r.y1; ++j) {
-            for (int i = siteColumn(j, r.x0); i < r.x1; i += 2) {
-                const int sh = hH[j - 2][i - 2] + hH[j - 2][i] + 3 * hH[j][i - 2] + 3 * hH[j][i] + hH[j + 2][i - 2] +
-                               hH[j + 2][i] + hH[j - 1][i - 1] + hH[j + 1][i - 1];
-                const int sv = hV[j - 2][i - 2] + hV[j][i - 2] + 3 * hV[j - 2][i] + 3 * hV[j][i] + hV[j - 2][i + 2] +
-                               hV[j][i + 2] + hV[j - 1][i - 1] + hV[j - 1][i + 1];
+            const int32_t* __restrict hm2 = hH[j - 2];
+            const int32_t* __restrict hm1 = hH[j - 1];
+            const int32_t* __restrict h0 = hH[j];
+            const int32_t* __restrict hp1 = hH[j + 1];
+            const int32_t* __restrict hp2 = hH[j + 2];
+            const int32_t* __restrict vm2 = hV[j - 2];
+            const int32_t* __restrict vm1 = hV[j - 1];
+            const int32_t* __restrict v0 = hV[j];
+            const int32_t* __restrict ch = CH[j];
+            const int32_t* __restrict cv = CV[j];
+            const uint16_t* __restrict p = P[j];
+            uint16_t* __restrict g = G[j];
+            uint16_t* __restrict dd = d[j];
+            for (int i = r.x0; i < r.x1; ++i) {
+                const int sh = hm2[i - 2] + hm2[i] + 3 * h0[i - 2] + 3 * h0[i] + hp2[i - 2] + hp2[i] + hm1[i - 1] +
+                               hp1[i - 1];
+                const int sv = vm2[i - 2] + v0[i - 2] + 3 * vm2[i] + 3 * v0[i] + vm2[i + 2] + v0[i + 2] +
+                               vm1[i - 1] + vm1[i + 1];
                 const bool vertical = sh > sv;
-                d[j][i] = vertical ? 1 : 0;
-                G[j][i] = uint16_t(P[j][i] - (vertical ? CV[j][i] : CH[j][i]));
+                dd[i] = vertical ? 1 : 0;
+                g[i] = uint16_t(p[i] - (vertical ? cv[i] : ch[i]));
             }
         }
     }
 
     // r: the green sites whose red and blue are needed; G covers r grown by 1.
-    void hats(TileRect r) {
+    ORVA_BODY_INLINE void hats(TileRect r) {
         for (int j = r.y0; j < r.y1; ++j) {
             const bool red = redRow(j);
-            for (int i = greenColumn(j, r.x0); i < r.x1; i += 2) {
-                const int q = P[j][i];
-                const int hor = ((int(P[j][i - 1]) - G[j][i - 1]) + (int(P[j][i + 1]) - G[j][i + 1])) >> 1;
-                const int ver = ((int(P[j - 1][i]) - G[j - 1][i]) + (int(P[j + 1][i]) - G[j + 1][i])) >> 1;
-                Rh[j][i] = uint16_t(clampSample<L>(q + (red ? hor : ver)));
-                Bh[j][i] = uint16_t(clampSample<L>(q + (red ? ver : hor)));
+            const uint16_t* __restrict p = P[j];
+            const uint16_t* __restrict pu = P[j - 1];
+            const uint16_t* __restrict pd = P[j + 1];
+            const uint16_t* __restrict g = G[j];
+            const uint16_t* __restrict gu = G[j - 1];
+            const uint16_t* __restrict gd = G[j + 1];
+            uint16_t* __restrict rh = Rh[j];
+            uint16_t* __restrict bh = Bh[j];
+            for (int i = r.x0; i < r.x1; ++i) {
+                const int q = p[i];
+                const int hor = ((int(p[i - 1]) - g[i - 1]) + (int(p[i + 1]) - g[i + 1])) >> 1;
+                const int ver = ((int(pu[i]) - gu[i]) + (int(pd[i]) - gd[i])) >> 1;
+                rh[i] = uint16_t(clampSample<L>(q + (red ? hor : ver)));
+                bh[i] = uint16_t(clampSample<L>(q + (red ? ver : hor)));
             }
         }
     }
 
     // Red, green and blue of tile row j, columns x0 .. x0 + n - 1.
-    void outputRow(int j, int x0, int n, int* R, int* Gr, int* B) const {
+    ORVA_BODY_INLINE void outputRow(int j, int x0, int n, int* __restrict R, int* __restrict Gr, int* __restrict B) const {
         const bool red = redRow(j);
-        const int s0 = siteColumn(j, x0) - x0;
-        for (int k = 1 - s0; k < n; k += 2) {  // green sites
-            const int i = x0 + k;
-            R[k] = Rh[j][i];
-            Gr[k] = P[j][i];
-            B[k] = Bh[j][i];
+        const int s0 = siteColumn(j, x0) - x0;  // 0: x0 is a red or blue site
+        const uint16_t* __restrict p = P[j] + x0;
+        const uint16_t* __restrict g = G[j] + x0;
+        const uint16_t* __restrict dd = d[j] + x0;
+        const uint16_t* __restrict rh = Rh[j] + x0;
+        const uint16_t* __restrict bh = Bh[j] + x0;
+        const uint16_t* __restrict rhu = Rh[j - 1] + x0;
+        const uint16_t* __restrict bhu = Bh[j - 1] + x0;
+        const uint16_t* __restrict rhd = Rh[j + 1] + x0;
+        const uint16_t* __restrict bhd = Bh[j + 1] + x0;
+        // m[k]: all ones at red and blue sites.
+        alignas(32) static const int32_t kAlternate[144] = {
+#define ORVA_ALT(k) -int32_t(((k) & 1) == 0)
+#define ORVA_ALT4(k) ORVA_ALT(k), ORVA_ALT(k + 1), ORVA_ALT(k + 2), ORVA_ALT(k + 3)
+#define ORVA_ALT16(k) ORVA_ALT4(k), ORVA_ALT4(k + 4), ORVA_ALT4(k + 8), ORVA_ALT4(k + 12)
+            ORVA_ALT16(0), ORVA_ALT16(16), ORVA_ALT16(32), ORVA_ALT16(48), ORVA_ALT16(64), ORVA_ALT16(80),
+            ORVA_ALT16(96), ORVA_ALT16(112), ORVA_ALT16(128)
+#undef ORVA_ALT16
+#undef ORVA_ALT4
+#undef ORVA_ALT
+        };
+        static_assert(TW + 2 <= 144, "alternating mask");
+        const int32_t* __restrict m = kAlternate + s0;
+        const int sign = red ? 1 : -1;
+        int32_t other[TW];  // blue at a red site, red at a blue one
+        for (int k = 0; k < n; ++k) {
+            // (blue - red) of the two green neighbours of the chosen direction.
+            const int32_t vsum = (int32_t(bhu[k]) - int32_t(rhu[k])) + (int32_t(bhd[k]) - int32_t(rhd[k]));
+            const int32_t hsum = (int32_t(bh[k - 1]) - int32_t(rh[k - 1])) + (int32_t(bh[k + 1]) - int32_t(rh[k + 1]));
+            const int32_t bmr = dd[k] ? vsum : hsum;
+            other[k] = clampSample<L>(int32_t(p[k]) + ((sign * bmr) >> 1));
         }
-        for (int k = s0; k < n; k += 2) {
-            const int i = x0 + k;
-            const int q = P[j][i];
-            int diff;  // (other - own) colour differences of the two green neighbours
-            if (d[j][i]) {
-                diff = red ? (int(Bh[j - 1][i]) - Rh[j - 1][i]) + (int(Bh[j + 1][i]) - Rh[j + 1][i])
-                           : (int(Rh[j - 1][i]) - Bh[j - 1][i]) + (int(Rh[j + 1][i]) - Bh[j + 1][i]);
-            } else {
-                diff = red ? (int(Bh[j][i - 1]) - Rh[j][i - 1]) + (int(Bh[j][i + 1]) - Rh[j][i + 1])
-                           : (int(Rh[j][i - 1]) - Bh[j][i - 1]) + (int(Rh[j][i + 1]) - Bh[j][i + 1]);
-            }
-            const int other = clampSample<L>(q + (diff >> 1));
-            Gr[k] = G[j][i];
-            if (red) {
-                R[k] = q;
-                B[k] = other;
-            } else {
-                R[k] = other;
-                B[k] = q;
-            }
+        const int32_t* __restrict sR = red ? nullptr : other;  // null: the sample
+        const int32_t* __restrict sB = red ? other : nullptr;
+        for (int k = 0; k < n; ++k) {
+            const int32_t q = p[k], mk = m[k];
+            const int32_t siteR = sR ? sR[k] : q, siteB = sB ? sB[k] : q;
+            R[k] = (siteR & mk) | (int32_t(rh[k]) & ~mk);
+            Gr[k] = (int32_t(g[k]) & mk) | (q & ~mk);
+            B[k] = (siteB & mk) | (int32_t(bh[k]) & ~mk);
         }
     }
 };
