@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <tuple>
 
 #include "debayer_harness.h"
 #include "gpurt/gpurt_control.h"
 #include "orvanta/orva_debayer.h"
+#include "orvanta/orva_trace.h"
 #include "orvanta_debayer/debayer.h"
 
 using dbref::Image;
@@ -251,6 +254,64 @@ TEST(Debayer, SmallestFramesAndRefusedOnes) {
             EXPECT_EQ(ORVA_INVALID_SIZE,
                       demosaic(c.type, format, 64, 64, 1, dbref::noise(20, c.minimum - 1, L, 1)).transform);
         }
+}
+
+}  // namespace
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// A failing launch of any of an algorithm's kernels is 14 with its label in
+// the trace; the component stays usable.
+TEST(Debayer, KernelLaunchFailureIsReportedWithItsLabel) {
+    struct Case { orvaDebayerType_t type; uint32_t format; const char* label; };
+    const Case cases[] = {
+        {ORVA_HQLI, 0, "GPUMalvarDebayer"},   {ORVA_HQLI, 4, "GPUMalvarDebayer"},
+        {ORVA_DFPD, 0, "GPUMenonDebayer8Bit"}, {ORVA_DFPD, 2, "GPUMenonDebayer 1"},
+        {ORVA_DFPD, 4, "GPUMenonDebayer 2"},  {ORVA_MG, 2, "GPUMGDebayer1"},
+        {ORVA_MG, 4, "GPUMGDebayer2"},
+    };
+    const std::string path = ::testing::TempDir() + "debayer_launch.log";
+    for (const Case& c : cases) {
+        ASSERT_EQ(ORVA_OK, orvaTraceCreate(path.c_str()));
+        dbtest::SourceSurface src(96, 64, c.format);
+        src.upload(dbref::noise(96, 64, maxValueOf(c.format), 1));
+        orvaDebayerHandle_t h = nullptr;
+        orvaDeviceSurfaceBufferHandle_t dst = nullptr;
+        ASSERT_EQ(ORVA_OK, orvaDebayerCreate(&h, c.type, 96, 64, &src.surface, &dst));
+        gpurt::control::failNextLaunch(gpurt::ErrorLaunchFailure, c.label);
+        EXPECT_EQ(ORVA_INTERNAL_ERROR, orvaDebayerTransform(h, ORVA_BAYER_GBRG, 96, 64)) << c.label;
+        EXPECT_EQ(ORVA_OK, orvaDebayerTransform(h, ORVA_BAYER_GBRG, 96, 64)) << c.label;
+        EXPECT_EQ(ORVA_OK, orvaDebayerDestroy(h));
+        ASSERT_EQ(ORVA_OK, orvaTraceClose());
+        const std::string text = readFile(path);
+        EXPECT_NE(std::string::npos, text.find(std::string("\t") + c.label + " failure: ")) << text;
+        EXPECT_NE(std::string::npos, text.find("Debayer. Transform")) << text;
+    }
+    gpurt::control::reset();
+}
+
+// A new source of the same maximum size and format is read by the next
+// transform.
+TEST(Debayer, ChangedSourceIsDemosaiced) {
+    dbtest::SourceSurface first(80, 64, 4), second(80, 64, 4);
+    const Image a = dbref::noise(80, 64, 65535, 1), b = dbref::noise(80, 64, 65535, 2);
+    first.upload(a);
+    second.upload(b);
+    orvaDebayerHandle_t h = nullptr;
+    orvaDeviceSurfaceBufferHandle_t dst = nullptr;
+    ASSERT_EQ(ORVA_OK, orvaDebayerCreate(&h, ORVA_DFPD, 80, 64, &first.surface, &dst));
+    ASSERT_EQ(ORVA_OK, orvaDebayerChangeSrcBuffer(h, &second.surface));
+    ASSERT_EQ(ORVA_OK, orvaDebayerTransform(h, ORVA_BAYER_BGGR, 80, 64));
+    const Rgb out = dbtest::decode(dst, dbtest::readDestination(dst));
+    EXPECT_EQ(0u, dbtest::mismatches(out, dbref::dfpd(b, ORVA_BAYER_BGGR, 65535)));
+    EXPECT_EQ(ORVA_OK, orvaDebayerDestroy(h));
 }
 
 }  // namespace
