@@ -1,5 +1,5 @@
 // JPEG encode of a 24-megapixel RGB8 frame at quality 90, 4:2:0 and 4:4:4:
-// the Orvanta encoder (all worker threads, and one) side by side with
+// the Orvanta encoder (all worker threads, eight, and one) side by side with
 // libjpeg-turbo's tjCompress2 on the same pixels.
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
@@ -93,9 +93,11 @@ void turboEncode(benchmark::State& state, int sub) {
 }
 
 BENCHMARK_CAPTURE(orvaEncode, rgb8_420_q90_all_threads, ORVA_JPEG_420, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(orvaEncode, rgb8_420_q90_eight_threads, ORVA_JPEG_420, 8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(orvaEncode, rgb8_420_q90_one_thread, ORVA_JPEG_420, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(turboEncode, rgb8_420_q90_tjCompress2, TJSAMP_420)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(orvaEncode, rgb8_444_q90_all_threads, ORVA_JPEG_444, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(orvaEncode, rgb8_444_q90_eight_threads, ORVA_JPEG_444, 8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(orvaEncode, rgb8_444_q90_one_thread, ORVA_JPEG_444, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(turboEncode, rgb8_444_q90_tjCompress2, TJSAMP_444)->Unit(benchmark::kMillisecond)->UseRealTime();
 
