@@ -13,19 +13,11 @@
 #include "memspace.h"
 #include "orvadevicesurfacebuffer.h"
 #include "orvanta_sdk.h"
+#include "common/orva_test_support.h"
 #include "surfaceformat.h"
 
-struct TestSurface {
-    MemSpace space;
-    orvaDeviceSurfaceBuffer surface;
-
-    TestSurface(uint32_t format, uint32_t maxWidth, uint32_t maxHeight) : surface(maxWidth, maxHeight, format) {
-        surface.placeIn(space);
-        space.allocate();
-        gpurt::memset(surface.data(), 0, surface.imageBytes());
-    }
-    ~TestSurface() { space.release(); }
-    orvaDeviceSurfaceBufferHandle_t handle() { return &surface; }
+struct TestSurface : orvatest::OwnedSurface {
+    using OwnedSurface::OwnedSurface;
     void setSize(uint32_t w, uint32_t h) { surface.setSize(w, h); }
 };
 

@@ -17,21 +17,11 @@
 #include "gpurt/gpurt_control.h"
 #include "orvadevicesurfacebuffer.h"
 #include "orvanta_sdk.h"
+#include "common/orva_test_support.h"
 
-class TransferTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        gpurt::control::reset();
-        allocations_ = gpurt::control::liveDeviceAllocations();
-    }
-    void TearDown() override {
-        gpurt::control::reset();
-        EXPECT_EQ(gpurt::control::liveDeviceAllocations(), allocations_);
-    }
-
-private:
-    size_t allocations_ = 0;
-};
+using TransferTest = orvatest::DeviceTest;
+using orvatest::TraceCapture;
+using orvatest::readDevice;
 
 // An image of rows x pitch bytes whose first rowBytes bytes a row are the
 // pixels; the rest of every row is padding.
@@ -50,13 +40,6 @@ struct HostImage {
     uint8_t* row(uint32_t r) { return bytes.data() + size_t(r) * pitch; }
     const uint8_t* row(uint32_t r) const { return bytes.data() + size_t(r) * pitch; }
 };
-
-// Device bytes as host bytes.
-inline std::vector<uint8_t> readDevice(const void* device, size_t n) {
-    std::vector<uint8_t> host(n);
-    EXPECT_EQ(gpurt::memcpy(host.data(), device, n, gpurt::MemcpyDeviceToHost), gpurt::Success);
-    return host;
-}
 
 // The rows of a surface (or of one plane of a planar one) at its current size.
 inline HostImage readSurface(const orvaDeviceSurfaceBuffer* s, int plane = 0) {
@@ -80,33 +63,6 @@ struct DeviceImage {
     DeviceImage(const DeviceImage&) = delete;
     DeviceImage& operator=(const DeviceImage&) = delete;
     ~DeviceImage() { gpurt::free(ptr); }
-};
-
-// Opens a trace file for the lifetime of the object; text() closes it and
-// returns everything written.
-class TraceCapture {
-public:
-    TraceCapture() {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (auto& c : name)
-            if (c == '/') c = '_';
-        path_ = ::testing::TempDir() + "transfer_trace_" + name + ".log";
-        EXPECT_EQ(orvaTraceCreate(path_.c_str()), ORVA_OK);
-    }
-    ~TraceCapture() {
-        orvaTraceClose();
-        std::remove(path_.c_str());
-    }
-    std::string text() {
-        orvaTraceClose();
-        std::ifstream in(path_, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-
-private:
-    std::string path_;
 };
 
 inline std::string pointerText(const void* p) {

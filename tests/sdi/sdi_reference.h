@@ -20,6 +20,7 @@
 #include "memspace.h"
 #include "orvadevicesurfacebuffer.h"
 #include "orvanta_sdk.h"
+#include "common/orva_test_support.h"
 
 namespace ref {
 
@@ -427,23 +428,13 @@ struct DeviceMem {
     }
 };
 
-inline std::vector<uint8_t> readDevice(const void* p, size_t n) {
-    std::vector<uint8_t> h(n);
-    EXPECT_EQ(gpurt::memcpy(h.data(), p, n, gpurt::MemcpyDeviceToHost), gpurt::Success);
-    return h;
-}
+using orvatest::readDevice;
 
 // A surface with its own device memory, filled from an RGB image: RGB8
 // (format 5) interleaved bytes, formats 13 and 14 three 16-bit planes.
-struct TestSurface {
-    MemSpace space;
-    orvaDeviceSurfaceBuffer s;
-    TestSurface(uint32_t maxW, uint32_t maxH, uint32_t format) : s(maxW, maxH, format) {
-        s.placeIn(space);
-        space.allocate();
-    }
-    ~TestSurface() { space.release(); }
-    orvaDeviceSurfaceBufferHandle_t handle() { return &s; }
+struct TestSurface : orvatest::OwnedSurface {
+    orvaDeviceSurfaceBuffer& s;
+    TestSurface(uint32_t maxW, uint32_t maxH, uint32_t format) : OwnedSurface(format, maxW, maxH), s(surface) {}
     void fill(const ref::RgbImage& im) {
         s.setSize(im.w, im.h);
         if (s.surfaceFmt == 5) {
@@ -486,44 +477,6 @@ struct SurfaceReader {
     }
 };
 
-class SdiTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        gpurt::control::reset();
-        allocations_ = gpurt::control::liveDeviceAllocations();
-    }
-    void TearDown() override {
-        gpurt::control::reset();
-        EXPECT_EQ(gpurt::control::liveDeviceAllocations(), allocations_);
-    }
+using SdiTest = orvatest::DeviceTest;
+using orvatest::TraceCapture;
 
-private:
-    size_t allocations_ = 0;
-};
-
-// Opens a trace file for the lifetime of the object; text() closes it and
-// returns everything written.
-class TraceCapture {
-public:
-    TraceCapture() {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (auto& c : name)
-            if (c == '/') c = '_';
-        path_ = ::testing::TempDir() + "sdi_trace_" + name + ".log";
-        EXPECT_EQ(orvaTraceCreate(path_.c_str()), ORVA_OK);
-    }
-    ~TraceCapture() {
-        orvaTraceClose();
-        std::remove(path_.c_str());
-    }
-    std::string text() {
-        orvaTraceClose();
-        std::ifstream in(path_, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-
-private:
-    std::string path_;
-};
