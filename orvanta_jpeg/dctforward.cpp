@@ -163,6 +163,11 @@ struct SourceReader<0> {
     static constexpr bool colour = false;
     static inline void row(const ForwardDctArgs& a, uint32_t y, const uint32_t* xs, int n, float* out) {
         const uint8_t* p = a.planes[0] + uint64_t(y) * a.pitch;
+        if (xs[n - 1] == xs[0] + uint32_t(n - 1)) {
+            p += xs[0];
+            for (int i = 0; i < n; ++i) out[i] = float(p[i]) - 128.0f;
+            return;
+        }
         for (int i = 0; i < n; ++i) out[i] = float(p[xs[i]]) - 128.0f;
     }
 };
@@ -171,6 +176,11 @@ struct SourceReader<2> {
     static constexpr bool colour = false;
     static inline void row(const ForwardDctArgs& a, uint32_t y, const uint32_t* xs, int n, float* out) {
         const uint16_t* p = reinterpret_cast<const uint16_t*>(a.planes[0] + uint64_t(y) * a.pitch);
+        if (xs[n - 1] == xs[0] + uint32_t(n - 1)) {
+            p += xs[0];
+            for (int i = 0; i < n; ++i) out[i] = float(p[i] & 4095) * 0.0625f - 128.0f;
+            return;
+        }
         for (int i = 0; i < n; ++i) out[i] = float(p[xs[i]] & 4095) * 0.0625f - 128.0f;
     }
 };
