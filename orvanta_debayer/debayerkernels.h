@@ -47,7 +47,7 @@ struct InterleavedRgb8Out {
     using value_type = V;
     uint8_t* data;
     uint64_t pitch;  // bytes
-    inline void row(uint32_t Y, uint32_t X0, uint32_t n, const V* r, const V* g, const V* b) const {
+    ORVA_BODY_INLINE inline void row(uint32_t Y, uint32_t X0, uint32_t n, const V* r, const V* g, const V* b) const {
         uint8_t* d = data + uint64_t(Y) * pitch + uint64_t(X0) * 3;
         uint32_t i = 0;
         // Four pixels as three little-endian words.
@@ -76,7 +76,7 @@ struct PlanarRgb16Out {
     uint16_t* green;
     uint16_t* blue;
     uint64_t pitch;  // 16-bit samples
-    inline void row(uint32_t Y, uint32_t X0, uint32_t n, const V* r, const V* g, const V* b) const {
+    ORVA_BODY_INLINE inline void row(uint32_t Y, uint32_t X0, uint32_t n, const V* r, const V* g, const V* b) const {
         const uint64_t o = uint64_t(Y) * pitch + X0;
         for (uint32_t i = 0; i < n; ++i) red[o + i] = uint16_t(r[i]);
         for (uint32_t i = 0; i < n; ++i) green[o + i] = uint16_t(g[i]);
