@@ -78,7 +78,13 @@ inline __attribute__((always_inline)) void malvarBlock(const S* src, uint64_t pi
     using V = typename Out::value_type;
     V R[128], G[128], B[128];
     const int64_t yEnd = std::min<int64_t>(Y0 + ny, height);
-    for (int64_t Y = std::max<int64_t>(Y0, 0); Y < yEnd; ++Y) {
+    const int64_t yBegin = std::max<int64_t>(Y0, 0);
+    // The block's source rows are short runs far apart: ask for them ahead.
+    for (int64_t r = yBegin + y; r < yEnd + y + 4; ++r) {
+        const char* row = reinterpret_cast<const char*>(src + uint64_t(r) * pitch + X0 + x);
+        for (uint32_t o = 0; o < (n + 4) * sizeof(S); o += 64) __builtin_prefetch(row + o);
+    }
+    for (int64_t Y = yBegin; Y < yEnd; ++Y) {
         malvarRow<L>(src, pitch, Y + 2 + y, int64_t(X0) + 2 + x, int(n), R, G, B);
         out.row(uint32_t(Y), X0, n, R, G, B);
     }
