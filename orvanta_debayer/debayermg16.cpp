@@ -132,6 +132,14 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, int64_t bx, in
             boxV[j][i] = rowV[j][i] + rowV[j + 1][i] + rowV[j + 2][i] + rowV[j + 3][i] + rowV[j + 4][i];
         }
 
+    // Partial sums of the direction windows: four gradients along the row
+    // ending at a column, three along the row centred on it.
+    float run4[FH][FW], run3[FH][FW];
+    for (int j = 0; j < FH; ++j) {
+        for (int i = 3; i < FW; ++i) run4[j][i] = gh[j][i - 3] + gh[j][i - 2] + gh[j][i - 1] + gh[j][i];
+        for (int i = 1; i < FW - 1; ++i) run3[j][i] = gv[j][i - 1] + gv[j][i] + gv[j][i + 1];
+    }
+
     // Combined green estimate at the red and blue sites of the margin region.
     // Pixel (ox - 2 + i, oy - 2 + j) is sample (i + 7, j + 7).
     float gt[EH][EW];
@@ -162,16 +170,12 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, int64_t bx, in
 
     // Direction weights, flat test and final green at a red or blue site at
     // margin-region position (i, j).
-    auto finalGreen = [&](int i, int j, float* wW, float* wE, float* wN, float* wS) -> uint16_t {
+    auto finalGreen = [&](int i, int j, float* wW, float* wE, float* wN, float* wS) ORVA_BODY_INLINE -> uint16_t {
         const int fi = i + 2, fj = j + 2;  // gradient-field position
-        float west = 0, east = 0, north = 0, south = 0;
-        for (int k = -1; k <= 1; ++k) {
-            const float* g = &gh[fj + k][fi];
-            west += g[-3] + g[-2] + g[-1] + g[0];
-            east += g[0] + g[1] + g[2] + g[3];
-        }
-        for (int k = -3; k <= 0; ++k) north += gv[fj + k][fi - 1] + gv[fj + k][fi] + gv[fj + k][fi + 1];
-        for (int k = 0; k <= 3; ++k) south += gv[fj + k][fi - 1] + gv[fj + k][fi] + gv[fj + k][fi + 1];
+        const float west = (run4[fj - 1][fi] + run4[fj][fi]) + run4[fj + 1][fi];
+        const float east = (run4[fj - 1][fi + 3] + run4[fj][fi + 3]) + run4[fj + 1][fi + 3];
+        const float north = ((run3[fj - 3][fi] + run3[fj - 2][fi]) + run3[fj - 1][fi]) + run3[fj][fi];
+        const float south = ((run3[fj][fi] + run3[fj + 1][fi]) + run3[fj + 2][fi]) + run3[fj + 3][fi];
         *wW = 1.0f / (west * west + kEps);
         *wE = 1.0f / (east * east + kEps);
         *wN = 1.0f / (north * north + kEps);
