@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,7 +20,34 @@ using dbref::Image;
 using dbref::Rgb;
 using dbtest::demosaic;
 
+// Layout of the records handed between the transform and the algorithms.
+static_assert(sizeof(BayerTraits) == 12, "three u32 fields");
+static_assert(offsetof(DebayerImageDesc, pitch) == 8 && offsetof(DebayerImageDesc, data) == 16 &&
+                  offsetof(DebayerImageDesc, plane2) == 40 && sizeof(DebayerImageDesc) == 48,
+              "u32 width, height, pitch, then four device pointers");
+static_assert(ORVA_DFPD == 0 && ORVA_HQLI == 1 && ORVA_MG == 2, "debayer type codes");
+
 namespace {
+
+TEST(Debayer, BayerPhases) {
+    const uint32_t expected[5][2] = {{0, 0}, {0, 0}, {1, 1}, {0, 1}, {1, 0}};
+    for (uint32_t p = 1; p <= 4; ++p) {
+        const BayerTraits t = bayerTraits(p);
+        EXPECT_EQ(0u, t.columnShift);
+        EXPECT_EQ(expected[p][0], t.x);
+        EXPECT_EQ(expected[p][1], t.y);
+    }
+    for (uint32_t p : {0u, 5u}) {
+        try {
+            bayerTraits(p);
+            ADD_FAILURE() << p;
+        } catch (const orvaException& e) {
+            EXPECT_EQ(23u, e.status());
+            EXPECT_STREQ("bayertraits", e.file());
+            EXPECT_EQ(147u, e.line());
+        }
+    }
+}
 
 int maxValueOf(uint32_t format) { return format == 0 ? 255 : (format == 2 ? 4095 : 65535); }
 
