@@ -260,6 +260,9 @@ TEST_F(JpegEncoder, CreateFailures) {
     EXPECT_EQ(orvaJpegEncoderCreate(&h, 65536, 1, wide.handle()), ORVA_INVALID_SIZE);
     Surface tall(1, 65536, ORVA_I8);
     EXPECT_EQ(orvaJpegEncoderCreate(&h, 1, 65536, tall.handle()), ORVA_INVALID_SIZE);
+    // A plan beyond the 32-bit allocation size is refused (the surface needs no memory for that).
+    orvaDeviceSurfaceBuffer huge(20000, 20000, ORVA_I8);
+    EXPECT_EQ(orvaJpegEncoderCreate(&h, 20000, 20000, &huge), ORVA_INVALID_SIZE);
     EXPECT_EQ(h, reinterpret_cast<orvaJpegEncoderHandle_t>(0x1234));
 }
 
