@@ -128,8 +128,20 @@ __attribute__((always_inline)) inline void fdctQuantBlock(const Vec8 rows[8], co
     transpose4(V[0].hi, V[1].hi, V[2].hi, V[3].hi, cols[4].lo, cols[5].lo, cols[6].lo, cols[7].lo);
     transpose4(V[4].hi, V[5].hi, V[6].hi, V[7].hi, cols[4].hi, cols[5].hi, cols[6].hi, cols[7].hi);
     dct8(cols, F);  // horizontal pass: F[u] over v
-    const v4f lim = {1023.0f, 1023.0f, 1023.0f, 1023.0f};
     alignas(16) int16_t t[64];  // index 8 u + v
+#if defined(__SSE2__)
+    // Round half to even (the default rounding mode), saturate to s16, then limit.
+    const __m128i hi = _mm_set1_epi16(1023), lo = _mm_set1_epi16(-1023);
+    const __m128i dcLo = _mm_set_epi16(-1023, -1023, -1023, -1023, -1023, -1023, -1023, -1024);
+    for (int u = 0; u < 8; ++u) {
+        const __m128 r0 = _mm_loadu_ps(q.recip + 8 * u), r1 = _mm_loadu_ps(q.recip + 8 * u + 4);
+        const __m128i ia = _mm_cvtps_epi32(_mm_mul_ps((__m128)F[u].lo, r0));
+        const __m128i ib = _mm_cvtps_epi32(_mm_mul_ps((__m128)F[u].hi, r1));
+        const __m128i p = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(ia, ib), u == 0 ? dcLo : lo), hi);
+        _mm_store_si128(reinterpret_cast<__m128i*>(t + 8 * u), p);
+    }
+#else
+    const v4f lim = {1023.0f, 1023.0f, 1023.0f, 1023.0f};
     const v4f dcLow = {-1024.0f, -1023.0f, -1023.0f, -1023.0f};
     for (int u = 0; u < 8; ++u) {
         v4f r0, r1;
@@ -142,15 +154,12 @@ __attribute__((always_inline)) inline void fdctQuantBlock(const Vec8 rows[8], co
         b = b < -lim ? -lim : b;
         b = b > lim ? lim : b;
         const v4i ia = __builtin_convertvector(a, v4i), ib = __builtin_convertvector(b, v4i);
-#if defined(__SSE2__)
-        _mm_store_si128(reinterpret_cast<__m128i*>(t + 8 * u), _mm_packs_epi32((__m128i)ia, (__m128i)ib));
-#else
         for (int k = 0; k < 4; ++k) {
             t[8 * u + k] = static_cast<int16_t>(ia[k]);
             t[8 * u + 4 + k] = static_cast<int16_t>(ib[k]);
         }
-#endif
     }
+#endif
     zigzagStore(out, t, std::make_index_sequence<64>());
 }
 
