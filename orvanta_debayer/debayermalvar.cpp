@@ -9,84 +9,93 @@
 
 namespace {
 
-// HQLI of padded row pr at padded columns c0 .. c0 + n - 1 (red samples at
-// even columns of even rows).  The four filters are first evaluated at every
-// column from shared partial sums (a unit-stride loop the compiler
-// vectorises), then each column keeps the two its site needs.  Sums are
+// One block's output: pixels X0 .. X0 + nx - 1 of rows Y0 .. Y0 + ny - 1
+// (clipped to the image), each computed around padded (X + 2 + x, Y + 2 + y)
+// where red samples lie at even columns of even rows.
+//
+// The block's source rows are first split into even and odd columns, so that
+// every filter tap is a unit-stride read; one loop step then yields an even
+// and an odd column with the two filters each of them needs.  Sums are
 // signed (16-bit suffices for 8-bit samples, 32-bit otherwise), shifts
 // truncate toward minus infinity.
-template <int L, class S, class V>
-inline void malvarRow(const S* src, uint64_t pitch, int64_t pr, int64_t c0, int n, V* R, V* G, V* B) {
-    using A = std::conditional_t<sizeof(S) == 1, int16_t, int32_t>;
-    constexpr int kMax = 128;
-    const S* __restrict r0 = rowOf(src, pitch, pr - 2) + c0;
-    const S* __restrict r1 = rowOf(src, pitch, pr - 1) + c0;
-    const S* __restrict r2 = rowOf(src, pitch, pr) + c0;
-    const S* __restrict r3 = rowOf(src, pitch, pr + 1) + c0;
-    const S* __restrict r4 = rowOf(src, pitch, pr + 2) + c0;
-    A q[kMax], cross[kMax], diag[kMax], alongRow[kMax], alongCol[kMax];
-    // Two passes keep few values live at a time (no spills of wide registers).
-    for (int i = 0; i < n; ++i) {
-        const A Q = A(r2[i]);
-        const A A1 = A((r1[i] + r3[i]) + (r2[i - 1] + r2[i + 1]));
-        const A A2 = A((r0[i] + r4[i]) + (r2[i - 2] + r2[i + 2]));
-        const A D = A((r1[i - 1] + r1[i + 1]) + (r3[i - 1] + r3[i + 1]));
-        q[i] = Q;
-        cross[i] = A(clampSample<L>(A(4 * Q + 2 * A1 - A2) >> 3));
-        diag[i] = A(clampSample<L>(A(12 * Q + 4 * D - 3 * A2) >> 4));
-    }
-    for (int i = 0; i < n; ++i) {
-        const A Q = A(r2[i]);
-        const A NS = A(r1[i] + r3[i]), WE = A(r2[i - 1] + r2[i + 1]);
-        const A NS2 = A(r0[i] + r4[i]), WE2 = A(r2[i - 2] + r2[i + 2]);
-        const A D = A((r1[i - 1] + r1[i + 1]) + (r3[i - 1] + r3[i + 1]));
-        const A common = A(10 * Q - 2 * D);
-        alongRow[i] = A(clampSample<L>(A(common + 8 * WE - 2 * WE2 + NS2) >> 4));
-        alongCol[i] = A(clampSample<L>(A(common + 8 * NS - 2 * NS2 + WE2) >> 4));
-    }
-    // Each column keeps the two filters of its site: the row's two kinds of
-    // site alternate, m[i] all ones at odd columns.
-    alignas(32) static const A kAlternate[kMax + 2] = {
-#define ORVA_ALT8 0, A(-1), 0, A(-1), 0, A(-1), 0, A(-1)
-        ORVA_ALT8, ORVA_ALT8, ORVA_ALT8, ORVA_ALT8, ORVA_ALT8, ORVA_ALT8, ORVA_ALT8, ORVA_ALT8,
-        ORVA_ALT8, ORVA_ALT8, ORVA_ALT8, ORVA_ALT8, ORVA_ALT8, ORVA_ALT8, ORVA_ALT8, ORVA_ALT8, 0, A(-1)
-#undef ORVA_ALT8
-    };
-    const A* __restrict m = kAlternate + (c0 & 1);
-    const bool redRow = (pr & 1) == 0;
-    // Even- and odd-column sources of each channel.
-    const A* __restrict eR = redRow ? q : alongCol;
-    const A* __restrict oR = redRow ? alongRow : diag;
-    const A* __restrict eG = redRow ? cross : q;
-    const A* __restrict oG = redRow ? q : cross;
-    const A* __restrict eB = redRow ? diag : alongRow;
-    const A* __restrict oB = redRow ? alongCol : q;
-    for (int i = 0; i < n; ++i) {
-        R[i] = V((eR[i] & ~m[i]) | (oR[i] & m[i]));
-        G[i] = V((eG[i] & ~m[i]) | (oG[i] & m[i]));
-        B[i] = V((eB[i] & ~m[i]) | (oB[i] & m[i]));
-    }
-}
-
-// One block's output: pixels X0 .. X0 + nx - 1 of rows Y0 .. Y0 + ny - 1
-// (clipped to the image), read around padded (X + 2 + x, Y + 2 + y).
 template <int L, class S, class Out>
-inline __attribute__((always_inline)) void malvarBlock(const S* src, uint64_t pitch, const Out& out, uint32_t width, uint32_t height, uint32_t x,
-                        uint32_t y, uint32_t X0, uint32_t nx, int64_t Y0, uint32_t ny) {
-    if (X0 >= width) return;
-    const uint32_t n = std::min<uint32_t>(nx, width - X0);
+inline ORVA_BODY_INLINE void malvarBlock(const S* src, uint64_t pitch, const Out& out, uint32_t width,
+                                         uint32_t height, uint32_t x, uint32_t y, uint32_t X0, uint32_t nx,
+                                         int64_t Y0, uint32_t ny) {
+    using A = std::conditional_t<sizeof(S) == 1, int16_t, int32_t>;
     using V = typename Out::value_type;
-    V R[128], G[128], B[128];
-    const int64_t yEnd = std::min<int64_t>(Y0 + ny, height);
-    const int64_t yBegin = std::max<int64_t>(Y0, 0);
-    // The block's source rows are short runs far apart: ask for them ahead.
-    for (int64_t r = yBegin + y; r < yEnd + y + 4; ++r) {
-        const char* row = reinterpret_cast<const char*>(src + uint64_t(r) * pitch + X0 + x);
-        for (uint32_t o = 0; o < (n + 4) * sizeof(S); o += 64) __builtin_prefetch(row + o);
+    constexpr int kRows = 20, kPairs = 72, kCols = 2 * kPairs;
+    if (X0 >= width) return;
+    const int n = int(std::min<uint32_t>(nx, width - X0));
+    const int64_t yBegin = std::max<int64_t>(Y0, 0), yEnd = std::min<int64_t>(Y0 + ny, height);
+    if (yBegin >= yEnd) return;
+
+    const int64_t c0 = int64_t(X0) + 2 + x;  // padded column of the first pixel
+    const int64_t cb = (c0 - 2) & ~int64_t(1);
+    const int K = int((c0 + n + 1 - cb) / 2) + 2;  // pairs read: columns cb .. cb + 2K - 1
+    const int64_t W = int64_t(width) + 4 + x;     // padded width
+    const int64_t rFirst = yBegin + y;           // padded row of the first row read
+    const int rows = int(yEnd - yBegin) + 4;
+    A E[kRows][kPairs], O[kRows][kPairs];
+    for (int j = 0; j < rows; ++j) {
+        const S* row = src + uint64_t(rFirst + j) * pitch;
+        const int inside = int(std::clamp<int64_t>((W - cb + 1) / 2, 0, K));  // pairs with an even column inside
+        for (int k = 0; k < inside; ++k) E[j][k] = A(row[cb + 2 * k]);
+        for (int k = inside; k < K; ++k) E[j][k] = 0;
+        const int insideOdd = int(std::clamp<int64_t>((W - cb) / 2, 0, K));
+        for (int k = 0; k < insideOdd; ++k) O[j][k] = A(row[cb + 2 * k + 1]);
+        for (int k = insideOdd; k < K; ++k) O[j][k] = 0;
     }
+
+    V R[kCols], G[kCols], B[kCols];  // indexed by padded column - cb
     for (int64_t Y = yBegin; Y < yEnd; ++Y) {
-        malvarRow<L>(src, pitch, Y + 2 + y, int64_t(X0) + 2 + x, int(n), R, G, B);
-        out.row(uint32_t(Y), X0, n, R, G, B);
+        const int j = int(Y - yBegin) + 2;  // row of the centre in E and O
+        const A* __restrict e0 = E[j - 2];
+        const A* __restrict e1 = E[j - 1];
+        const A* __restrict e2 = E[j];
+        const A* __restrict e3 = E[j + 1];
+        const A* __restrict e4 = E[j + 2];
+        const A* __restrict o0 = O[j - 2];
+        const A* __restrict o1 = O[j - 1];
+        const A* __restrict o2 = O[j];
+        const A* __restrict o3 = O[j + 1];
+        const A* __restrict o4 = O[j + 2];
+        auto pairs = [&](auto redTag) ORVA_BODY_INLINE {
+            for (int k = 1; k < K - 1; ++k) {
+                // Even column: centre e2[k].
+                const A qe = e2[k];
+                const A nsE = A(e1[k] + e3[k]), weE = A(o2[k - 1] + o2[k]);
+                const A ns2E = A(e0[k] + e4[k]), we2E = A(e2[k - 1] + e2[k + 1]);
+                const A dE = A((o1[k - 1] + o1[k]) + (o3[k - 1] + o3[k]));
+                // Odd column: centre o2[k].
+                const A qo = o2[k];
+                const A nsO = A(o1[k] + o3[k]), weO = A(e2[k] + e2[k + 1]);
+                const A ns2O = A(o0[k] + o4[k]), we2O = A(o2[k - 1] + o2[k + 1]);
+                const A dO = A((e1[k] + e1[k + 1]) + (e3[k] + e3[k + 1]));
+                A er, eg, eb, orr, og, ob;
+                if constexpr (decltype(redTag)::value) {  // red site at the even column, green at the odd one
+                    er = qe;
+                    eg = A(clampSample<L>(A(4 * qe + 2 * (nsE + weE) - (ns2E + we2E)) >> 3));
+                    eb = A(clampSample<L>(A(12 * qe + 4 * dE - 3 * (ns2E + we2E)) >> 4));
+                    orr = A(clampSample<L>(A(10 * qo + 8 * weO - 2 * we2O - 2 * dO + ns2O) >> 4));
+                    og = qo;
+                    ob = A(clampSample<L>(A(10 * qo + 8 * nsO - 2 * ns2O - 2 * dO + we2O) >> 4));
+                } else {  // green at the even column, blue site at the odd one
+                    er = A(clampSample<L>(A(10 * qe + 8 * nsE - 2 * ns2E - 2 * dE + we2E) >> 4));
+                    eg = qe;
+                    eb = A(clampSample<L>(A(10 * qe + 8 * weE - 2 * we2E - 2 * dE + ns2E) >> 4));
+                    orr = A(clampSample<L>(A(12 * qo + 4 * dO - 3 * (ns2O + we2O)) >> 4));
+                    og = A(clampSample<L>(A(4 * qo + 2 * (nsO + weO) - (ns2O + we2O)) >> 3));
+                    ob = qo;
+                }
+                R[2 * k] = V(er), G[2 * k] = V(eg), B[2 * k] = V(eb);
+                R[2 * k + 1] = V(orr), G[2 * k + 1] = V(og), B[2 * k + 1] = V(ob);
+            }
+        };
+        if (((Y + 2 + y) & 1) == 0) pairs(std::true_type{});
+        else pairs(std::false_type{});
+        const int o = int(c0 - cb);
+        out.row(uint32_t(Y), X0, uint32_t(n), R + o, G + o, B + o);
     }
 }
 
