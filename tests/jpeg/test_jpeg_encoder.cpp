@@ -266,6 +266,18 @@ TEST_F(JpegEncoder, CreateFailures) {
     EXPECT_EQ(h, reinterpret_cast<orvaJpegEncoderHandle_t>(0x1234));
 }
 
+TEST_F(JpegEncoder, AllocationFailuresLeaveNothingBehind) {
+    Surface s(40, 30, ORVA_RGB8);
+    orvaJpegEncoderHandle_t h = nullptr;
+    gpurt::control::failCall(gpurt::control::Call::Malloc, 1, gpurt::ErrorMemoryAllocation);
+    EXPECT_EQ(orvaJpegEncoderCreate(&h, 40, 30, s.handle()), ORVA_INSUFFICIENT_DEVICE_MEMORY);
+    gpurt::control::failCall(gpurt::control::Call::HostAlloc, 1, gpurt::ErrorMemoryAllocation);
+    EXPECT_EQ(orvaJpegEncoderCreate(&h, 40, 30, s.handle()), ORVA_INSUFFICIENT_HOST_MEMORY);
+    gpurt::control::failCall(gpurt::control::Call::EventCreate, 1, gpurt::ErrorMemoryAllocation);
+    EXPECT_NE(orvaJpegEncoderCreate(&h, 40, 30, s.handle()), ORVA_OK);
+    EXPECT_EQ(h, nullptr);  // the leak check of the fixture covers the rest
+}
+
 TEST_F(JpegEncoder, EncodeFailuresLeaveTheEncoderUsable) {
     Surface rgb(40, 30, ORVA_RGB8);
     rgb.upload(makeImage(ORVA_RGB8, 40, 30));
