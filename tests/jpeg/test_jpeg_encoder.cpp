@@ -339,6 +339,25 @@ TEST_F(JpegEncoder, EncodeFailuresLeaveTheEncoderUsable) {
     EXPECT_GT(bytes, 0u);
 }
 
+TEST_F(JpegEncoder, Kernels420ByWidth) {
+    // Up to 128 pixels wide one launch of the edge kernel does it all; wider
+    // images put the columns before the last in a kernel of their own.
+    for (auto wg : {std::pair<uint32_t, bool>{128, false}, {129, true}, {256, true}}) {
+        Surface s(wg.first, 16, ORVA_RGB8);
+        s.upload(makeImage(ORVA_RGB8, wg.first, 16));
+        Encoder enc(s);
+        ASSERT_EQ(enc.status, ORVA_OK);
+        gpurt::control::failNextLaunch(gpurt::ErrorLaunchFailure, "DCT420Kernel_g");
+        Encoded e = encode(enc.h, wg.first, 16, ORVA_JPEG_420, 90);
+        EXPECT_EQ(e.status, wg.second ? ORVA_EXECUTION_FAILURE : ORVA_OK) << wg.first;
+        gpurt::control::reset();
+        gpurt::control::failNextLaunch(gpurt::ErrorLaunchFailure, "DCT420Kernel_hv");
+        e = encode(enc.h, wg.first, 16, ORVA_JPEG_420, 90);
+        EXPECT_EQ(e.status, ORVA_EXECUTION_FAILURE) << wg.first;
+        gpurt::control::reset();
+    }
+}
+
 TEST_F(JpegEncoder, ChangeSourceBuffer) {
     Surface a(64, 32, ORVA_RGB8), b(64, 32, ORVA_RGB8), other(64, 33, ORVA_RGB8), gray(64, 32, ORVA_I8);
     const Image ia = makeImage(ORVA_RGB8, 64, 32, 1), ib = makeImage(ORVA_RGB8, 50, 20, 2);
