@@ -1,4 +1,4 @@
-// Shared pieces of the JPEG encoder tests: test images, source surfaces
+// Shared helpers of the JPEG encoder tests: test images, source surfaces
 // filled with gpurt copies, encodes, the JFIF wrapper and decodes with
 // libjpeg-turbo.
 #pragma once
