@@ -1,0 +1,439 @@
+#include "decoderentropy.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "component.h"
+#include "copies.h"
+#include "orvaexception.h"
+#include "streamglobal.h"
+#include "trace.h"
+
+namespace {
+
+// Launch of a stage that reports a failing launch as 13 without a label.
+template <class Body>
+void launchStage(const char* kernel, gpurt::Dim3 grid, uint32_t block, Body&& body, const char* file,
+                 uint32_t line) {
+    gpurt::launchPerBlock(gpurt::LaunchConfig{grid, gpurt::Dim3(block), 0, globalStream(), kernel}, body);
+    const gpurt::Error e = gpurt::getLastError();
+    if (e != gpurt::Success) throw orvaException(ORVA_EXECUTION_FAILURE, file, line, e, kernel);
+}
+
+template <class Body>
+void launchLabelled(const char* kernel, const char* label, gpurt::Dim3 grid, uint32_t block, Body&& body) {
+    gpurt::launchPerBlock(gpurt::LaunchConfig{grid, gpurt::Dim3(block), 0, globalStream(), kernel}, body);
+    checkKernelLaunch(label);
+}
+
+constexpr uint32_t kChunk = 128;
+
+inline bool isMarkerCode(uint8_t b) { return (b >= 0xD0 && b <= 0xD7) || b == 0xD9; }
+
+// Marker codes and kept bytes of raw[first, last).
+inline void markup(const uint8_t* raw, uint64_t first, uint64_t last, uint32_t& markers, uint32_t& kept) {
+    bool prevFF = first > 0 && raw[first - 1] == 0xFF;
+    uint32_t mk = 0, kp = 0;
+    for (uint64_t i = first; i < last; ++i) {
+        const uint8_t b = raw[i];
+        if (prevFF) {
+            mk += isMarkerCode(b);
+            kp += b == 0x00;
+        } else {
+            kp += b != 0xFF;
+        }
+        prevFF = b == 0xFF;
+    }
+    markers = mk;
+    kept = kp;
+}
+
+inline void unstuffRange(const uint8_t* raw, uint64_t first, uint64_t last, uint32_t markerIndex, uint64_t outPos,
+                         uint8_t* out, uint32_t* segmentEnds, uint32_t segmentCount) {
+    bool prevFF = first > 0 && raw[first - 1] == 0xFF;
+    for (uint64_t i = first; i < last; ++i) {
+        const uint8_t b = raw[i];
+        if (prevFF) {
+            if (isMarkerCode(b)) {
+                if (markerIndex < segmentCount) segmentEnds[markerIndex] = static_cast<uint32_t>(outPos * 8);
+                ++markerIndex;
+            } else if (b == 0x00) {
+                out[outPos++] = 0xFF;
+            }
+        } else if (b != 0xFF) {
+            out[outPos++] = b;
+        }
+        prevFF = b == 0xFF;
+    }
+}
+
+int32_t extend(uint32_t v, uint32_t s) {
+    if (s == 0) return 0;
+    v &= (1u << s) - 1;
+    return v < (1u << (s - 1)) ? int32_t(v) - int32_t((1u << s) - 1) : int32_t(v);
+}
+
+// Bit reader of one segment: bits at or past end read as 0 and count as missing.
+struct SegmentReader {
+    const uint8_t* p;
+    uint64_t bytePos, endByte;
+    uint64_t buf = 0;
+    uint32_t nb = 0;
+    uint64_t pos, end;
+
+    SegmentReader(const uint8_t* data, uint64_t startBit, uint64_t endBit)
+        : p(data), bytePos(startBit >> 3), endByte((endBit + 7) >> 3), pos(startBit), end(endBit) {
+        refill();
+        const uint32_t skip = static_cast<uint32_t>(startBit & 7);
+        buf <<= skip;
+        nb -= skip;
+    }
+    void refill() {
+        if (bytePos + 8 <= endByte) {
+            uint64_t w;
+            std::memcpy(&w, p + bytePos, 8);
+            w = __builtin_bswap64(w);
+            buf |= w >> nb;
+            const uint32_t n = (63 - nb) >> 3;
+            bytePos += n;
+            nb += n * 8;
+        } else {
+            while (nb <= 56) {
+                const uint64_t b = bytePos < endByte ? p[bytePos] : 0;
+                ++bytePos;
+                buf |= b << (56 - nb);
+                nb += 8;
+            }
+        }
+    }
+    uint64_t remaining() const { return pos < end ? end - pos : 0; }
+    // One symbol and its value bits as a token; false on a decoding error.
+    bool token(const HuffmanDecodeTable& t, uint32_t& tok, uint32_t& symbol) {
+        if (nb < 32) refill();
+        const uint64_t rem = remaining();
+        if (rem == 0) return false;
+        uint32_t len = 0;
+        const int s = decodeHuffmanSymbol(t, static_cast<uint32_t>(buf >> 32), &len);
+        if (s < 0) return false;
+        const uint32_t size = static_cast<uint32_t>(s) & 15;
+        if (len + size > rem) return false;
+        buf <<= len;
+        uint32_t raw = 0;
+        if (size) {
+            raw = static_cast<uint32_t>(buf >> (64 - size));
+            buf <<= size;
+        }
+        nb -= len + size;
+        pos += len + size;
+        symbol = static_cast<uint32_t>(s);
+        tok = symbol | (raw << 8) | ((len + size) << 24);
+        return true;
+    }
+};
+
+}  // namespace
+
+// --------------------------------------------------------------- work areas
+
+void allocateTraced(MemSpace& space) {
+    traceParamFloat("cudaMalloc. Requested size, KB", static_cast<float>(space.size) * 0.0009765625f);
+    space.allocate();
+    traceLine("\tcudaMalloc: SUCCESS");
+}
+
+template <class T>
+ScanWorkspace<T>::ScanWorkspace(uint32_t n) : capacity(n) {
+    reserve(space, sums, (uint64_t(n) + 511) / 512 + 1);
+    allocateTraced(space);
+}
+template <class T>
+ScanWorkspace<T>::~ScanWorkspace() {
+    releaseInDestructor(space);
+}
+template struct ScanWorkspace<uint32_t>;
+template struct ScanWorkspace<int16_t>;
+
+namespace {
+uint32_t chunkEntries(uint64_t capacityBytes) {
+    const uint64_t n = (capacityBytes + kChunk - 1) / kChunk + 1;
+    if (n > UINT32_MAX) orvaRaise(ORVA_INVALID_SIZE, "ByteStuffing", 40);
+    return static_cast<uint32_t>(n);
+}
+}  // namespace
+
+StreamWorkArea::StreamWorkArea(uint64_t capacityBytes, bool checkBytestream)
+    : capacity(capacityBytes), entries(chunkEntries(capacityBytes)), scan(entries), check(checkBytestream) {
+    reserve(device, markerCounts, entries);
+    reserve(device, keptCounts, entries);
+    reserve(device, totals, 2);
+    allocateTraced(device);
+    reserve(pinned, hostTotals, 2);
+    pinned.allocate();
+    const gpurt::Error e = gpurt::eventCreate(&event);
+    if (e != gpurt::Success) {
+        event = nullptr;
+        throw orvaException(ORVA_EXECUTION_FAILURE, "ByteStuffing", 52, e, "cudaEventCreate");
+    }
+}
+
+StreamWorkArea::~StreamWorkArea() {
+    if (event) gpurt::eventDestroy(event);
+    releaseInDestructor(pinned);
+    releaseInDestructor(device);
+}
+
+DcWorkArea::DcWorkArea(uint64_t prefixCount, uint32_t segmentCapacity, uint32_t mcuCapacity)
+    : capacity(segmentCapacity), scan(mcuCapacity) {
+    reserve(space, prefix, prefixCount);
+    reserve(space, segmentSums, segmentCapacity);
+    reserve(space, total, 64);
+    allocateTraced(space);
+}
+
+DcWorkArea::~DcWorkArea() { releaseInDestructor(space); }
+
+gpurt::Dim3 foldedGrid(uint64_t blocks) {
+    if (blocks == 0) blocks = 1;
+    const uint64_t g = (blocks + 65534) / 65535;
+    return gpurt::Dim3(static_cast<unsigned>((blocks + g - 1) / g), static_cast<unsigned>(g));
+}
+
+// -------------------------------------------------------------------- scans
+
+template <class T>
+void launchScan(ScanWorkspace<T>& ws, T* output, T* total, const T* input, uint32_t count) {
+    constexpr bool inclusive = std::is_same_v<T, int16_t>;
+    if (count > ws.capacity) orvaRaise(ORVA_INTERNAL_ERROR, "ScanOperation", 98);
+    if (count == 0) return;
+    const uint32_t nb = (count + 511) / 512;
+    T* sums = ws.sums.data();
+    launchStage("BlockScanKernel", gpurt::Dim3(nb), 512, [=](const gpurt::BlockIdx& b) {
+        const uint64_t first = uint64_t(b.blockIdx.x) * 512;
+        const uint64_t last = std::min<uint64_t>(first + 512, count);
+        int32_t run = 0;
+        for (uint64_t i = first; i < last; ++i) {
+            const int32_t v = static_cast<int32_t>(input[i]);
+            if (inclusive) {
+                run = static_cast<T>(run + v);
+                output[i] = static_cast<T>(run);
+            } else {
+                output[i] = static_cast<T>(run);
+                run = static_cast<int32_t>(static_cast<T>(uint32_t(run) + uint32_t(v)));
+            }
+        }
+        sums[b.blockIdx.x] = static_cast<T>(run);
+    }, "ScanOperation", 110);
+    launchStage("TopScanKernel", gpurt::Dim3(1), 512, [=](const gpurt::BlockIdx&) {
+        T carry = 0;
+        for (uint32_t i = 0; i < nb; ++i) {
+            const T v = sums[i];
+            sums[i] = carry;
+            carry = static_cast<T>(carry + v);
+        }
+        *total = carry;
+    }, "ScanOperation", 120);
+    launchStage("UpdateScanKernel", gpurt::Dim3(nb), 512, [=](const gpurt::BlockIdx& b) {
+        const uint64_t first = uint64_t(b.blockIdx.x) * 512;
+        const uint64_t last = std::min<uint64_t>(first + 512, count);
+        const T add = sums[b.blockIdx.x];
+        if (add == 0) return;
+        for (uint64_t i = first; i < last; ++i) output[i] = static_cast<T>(output[i] + add);
+    }, "ScanOperation", 128);
+}
+template void launchScan<uint32_t>(ScanWorkspace<uint32_t>&, uint32_t*, uint32_t*, const uint32_t*, uint32_t);
+template void launchScan<int16_t>(ScanWorkspace<int16_t>&, int16_t*, int16_t*, const int16_t*, uint32_t);
+
+// --------------------------------------------------------------- unstuffing
+
+void launchUnstuff(StreamWorkArea& work, uint8_t* unstuffed, uint32_t* segmentEnds, const uint8_t* raw,
+                   uint64_t size, uint32_t segmentCount) {
+    if (size > work.capacity) orvaRaise(ORVA_INVALID_SIZE, "ByteStuffing", 240);
+    const uint64_t chunks = size >> 7;
+    const uint64_t rest = size & 127;
+    const uint32_t entries = static_cast<uint32_t>((size + kChunk - 1) / kChunk);
+    uint32_t* markers = work.markerCounts.data();
+    uint32_t* kept = work.keptCounts.data();
+    uint32_t* totals = work.totals.data();
+    const uint64_t threadBlocks = (chunks * 16 + 255) / 256;
+    if (chunks > 0) {
+        launchStage("BytestreamMarkupMarkerAndFFKernel", foldedGrid(threadBlocks), 256, [=](const gpurt::BlockIdx& b) {
+            const uint64_t c0 = foldedBlockIndex(b) * 16;
+            const uint64_t c1 = std::min<uint64_t>(c0 + 16, chunks);
+            for (uint64_t c = c0; c < c1; ++c) markup(raw, c * kChunk, c * kChunk + kChunk, markers[c], kept[c]);
+        }, "ByteStuffing", 230);
+    }
+    if (rest > 0) {
+        launchStage("BytestreamMarkupMarkerAndFFRestKernel", gpurt::Dim3(1), 1, [=](const gpurt::BlockIdx&) {
+            markup(raw, chunks * kChunk, size, markers[chunks], kept[chunks]);
+        }, "ByteStuffing", 236);
+    }
+    if (entries == 0) {
+        // An empty stream: no markers, no data.
+        launchStage("BytestreamMarkupMarkerAndFFRestKernel", gpurt::Dim3(1), 1, [=](const gpurt::BlockIdx&) {
+            totals[0] = 0;
+            totals[1] = 0;
+        }, "ByteStuffing", 236);
+    } else {
+        launchScan(work.scan, markers, totals, markers, entries);
+        launchScan(work.scan, kept, totals + 1, kept, entries);
+    }
+    if (work.check) {
+        copyAsync(work.hostTotals.data(), totals, 2, gpurt::MemcpyDeviceToHost);
+        const gpurt::Error e = gpurt::eventRecord(work.event, globalStream());
+        if (e != gpurt::Success) throw orvaException(ORVA_EXECUTION_FAILURE, "ByteStuffing", 262, e, "cudaEventRecord");
+    }
+    if (chunks > 0) {
+        launchStage("BytestreamUnstuffKernel", foldedGrid(threadBlocks), 256, [=](const gpurt::BlockIdx& b) {
+            const uint64_t c0 = foldedBlockIndex(b) * 16;
+            const uint64_t c1 = std::min<uint64_t>(c0 + 16, chunks);
+            for (uint64_t c = c0; c < c1; ++c)
+                unstuffRange(raw, c * kChunk, c * kChunk + kChunk, markers[c], kept[c], unstuffed, segmentEnds,
+                             segmentCount);
+        }, "ByteStuffing", 250);
+    }
+    if (rest > 0) {
+        launchStage("BytestreamUnstuffRestKernel", gpurt::Dim3(1), 1, [=](const gpurt::BlockIdx&) {
+            unstuffRange(raw, chunks * kChunk, size, markers[chunks], kept[chunks], unstuffed, segmentEnds,
+                         segmentCount);
+        }, "ByteStuffing", 256);
+    }
+    // Segments whose end marker is missing end with the stream.
+    launchStage("BytestreamSegmentEndFillKernel", gpurt::Dim3(1), 1, [=](const gpurt::BlockIdx&) {
+        const uint32_t end = static_cast<uint32_t>(uint64_t(totals[1]) * 8);
+        for (uint32_t i = std::min(totals[0], segmentCount); i < segmentCount; ++i) segmentEnds[i] = end;
+    }, "ByteStuffing", 259);
+    if (work.check) {
+        const gpurt::Error e = gpurt::eventSynchronize(work.event);
+        if (e != gpurt::Success) throw orvaException(ORVA_EXECUTION_FAILURE, "ByteStuffing", 265, e, "cudaEventSynchronize");
+        // The end-of-image marker ends the last segment.
+        if (work.hostTotals.data()[0] != segmentCount) orvaRaise(ORVA_BITSTREAM_CORRUPT, "ByteStuffing", 268);
+    }
+}
+
+// ---------------------------------------------------------- Huffman decoding
+
+void launchHuffmanDecode(uint32_t components, rleToken_t* tokens, decoderError_t* error, const uint8_t* unstuffed,
+                         const uint32_t* segmentEnds, const uint32_t* streamTotals, const huffmanState_t* tables,
+                         uint32_t dcSelectors, uint32_t acSelectors, uint32_t mcuCount, uint32_t interval,
+                         uint32_t stride, McuDesc scan) {
+    const uint32_t segments = (mcuCount + interval - 1) / interval;
+    launchLabelled("HuffmanDecodeKernel", "Huffman", foldedGrid((segments + 255) / 256), 256,
+                   [=](const gpurt::BlockIdx& b) {
+        const uint64_t streamBits = uint64_t(streamTotals[1]) * 8;
+        const uint64_t s0 = foldedBlockIndex(b) * 256;
+        for (uint64_t s = s0; s < s0 + 256 && s < segments; ++s) {
+            const uint64_t firstMcu = s * interval;
+            uint64_t start = s == 0 ? 0 : segmentEnds[s - 1];
+            uint64_t end = segmentEnds[s];
+            start = std::min(start, streamBits);
+            end = std::min(std::max(end, start), streamBits);
+            SegmentReader r(unstuffed, start, end);
+            bool failed = false;
+            const uint64_t lastMcu = std::min<uint64_t>(firstMcu + interval, mcuCount);
+            for (uint64_t m = firstMcu; m < lastMcu; ++m) {
+                for (uint32_t i = 0; i < components; ++i) {
+                    const HuffmanDecodeTable& dc = tables->table[(dcSelectors >> (8 * i)) & 1];
+                    const HuffmanDecodeTable& ac = tables->table[2 + ((acSelectors >> (8 * i)) & 1)];
+                    for (uint32_t bk = 0; bk < scan.blocks[i]; ++bk) {
+                        rleToken_t* t = tokens + uint64_t(scan.first[i] + bk) * 64 * stride + m;
+                        uint32_t tok = 0, sym = 0;
+                        if (!r.token(dc, tok, sym)) {
+                            failed = true;
+                            tok = 0;
+                        }
+                        t[0] = tok;
+                        uint32_t k = 1;
+                        for (uint32_t j = 1; j < 64; ++j) {
+                            if (!r.token(ac, tok, sym)) {
+                                failed = true;
+                                t[uint64_t(j) * stride] = 0;  // ends the block
+                                break;
+                            }
+                            t[uint64_t(j) * stride] = tok;
+                            if (sym == 0) break;
+                            k += (sym >> 4) + 1;
+                            if (k >= 64) break;
+                        }
+                    }
+                }
+            }
+            if (failed) __atomic_fetch_or(error, 4097u, __ATOMIC_RELAXED);
+        }
+    });
+}
+
+// ------------------------------------------------------- run-length decoding
+
+void launchRleDecode(uint32_t components, int16_t* coefficients, const rleToken_t* tokens, uint32_t componentOrder,
+                     uint32_t mcuCount, uint32_t stride, McuDesc frame, McuDesc scan) {
+    launchLabelled("RleDecodeKernel", "RLE", foldedGrid((mcuCount + 127) / 128), 128, [=](const gpurt::BlockIdx& b) {
+        const uint64_t m0 = foldedBlockIndex(b) * 128;
+        const uint64_t m1 = std::min<uint64_t>(m0 + 128, mcuCount);
+        for (uint32_t i = 0; i < components; ++i) {
+            const uint32_t k = (componentOrder >> (8 * i)) & 255;
+            for (uint32_t bk = 0; bk < scan.blocks[i]; ++bk) {
+                const rleToken_t* src = tokens + uint64_t(scan.first[i] + bk) * 64 * stride;
+                int16_t* dst = coefficients + uint64_t(frame.first[k] + bk) * 64 * stride;
+                for (uint64_t m = m0; m < m1; ++m) {
+                    const uint32_t dcTok = src[m];
+                    dst[m] = static_cast<int16_t>(extend((dcTok >> 8) & 0xFFFF, dcTok & 15));
+                    int16_t block[64] = {};
+                    uint32_t z = 1;
+                    for (uint32_t j = 1; j < 64; ++j) {
+                        const uint32_t t = src[uint64_t(j) * stride + m];
+                        const uint32_t sym = t & 255;
+                        if (sym == 0) break;
+                        z += sym >> 4;
+                        if (z > 63) break;
+                        block[z] = static_cast<int16_t>(extend((t >> 8) & 0xFFFF, sym & 15));
+                        if (++z > 63) break;
+                    }
+                    for (uint32_t zz = 1; zz < 64; ++zz) dst[uint64_t(zz) * stride + m] = block[zz];
+                }
+            }
+        }
+    });
+}
+
+// ------------------------------------------------------------ DC restoration
+
+void launchDCRestore(uint32_t components, DcWorkArea& work, int16_t* coefficients, uint32_t mcuCount,
+                     uint32_t stride, uint32_t interval, McuDesc frame) {
+    const uint32_t segments = (mcuCount + interval - 1) / interval;
+    if (segments > work.capacity) orvaRaise(ORVA_INTERNAL_ERROR, "DCRestore", 80);
+    int16_t* prefix = work.prefix.data();
+    int16_t* sums = work.segmentSums.data();
+    for (uint32_t i = 0; i < components; ++i) {
+        const uint32_t n = frame.blocks[i];
+        const uint32_t first = frame.first[i];
+        for (uint32_t k = 0; k < n; ++k)
+            launchScan(work.scan, prefix + uint64_t(first + k) * stride, work.total.data(),
+                       coefficients + uint64_t(first + k) * 64 * stride, mcuCount);
+        const int16_t* rows = prefix + uint64_t(first) * stride;
+        launchStage("DCSumKernel", foldedGrid((segments + 255) / 256), 256, [=](const gpurt::BlockIdx& b) {
+            const uint64_t s0 = foldedBlockIndex(b) * 256;
+            for (uint64_t s = s0; s < s0 + 256 && s < segments; ++s) {
+                int32_t sum = 0;
+                if (s > 0)
+                    for (uint32_t k = 0; k < n; ++k) sum += rows[uint64_t(k) * stride + s * interval - 1];
+                sums[s] = static_cast<int16_t>(sum);
+            }
+        }, "DCRestore", 99);
+        int16_t* dcs = coefficients + uint64_t(first) * 64 * stride;
+        launchStage("DCRestoreKernel", foldedGrid((mcuCount + 255) / 256), 256, [=](const gpurt::BlockIdx& b) {
+            const uint64_t m0 = foldedBlockIndex(b) * 256;
+            for (uint64_t m = m0; m < m0 + 256 && m < mcuCount; ++m) {
+                int32_t base = 0;
+                if (m > 0)
+                    for (uint32_t k = 0; k < n; ++k) base += rows[uint64_t(k) * stride + m - 1];
+                const int32_t segSum = sums[m / interval];
+                for (uint32_t k = 0; k < n; ++k) {
+                    int16_t* dc = dcs + uint64_t(k) * 64 * stride + m;
+                    base += *dc;
+                    *dc = static_cast<int16_t>(base - segSum);
+                }
+            }
+        }, "DCRestore", 110);
+        checkKernelLaunch("DPCM");
+    }
+}

@@ -1,0 +1,245 @@
+#include "idct.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "decoderentropy.h"
+#include "orvaexception.h"
+#include "streamglobal.h"
+#include "surfaceformat.h"
+
+namespace {
+
+constexpr float C1 = 1.3870399f, C2 = 1.3065630f, C3 = 1.1758755f, C5 = 0.78569496f, C6 = 0.54119611f,
+                C7 = 0.27589938f, S = 0.35355338f;
+constexpr float kLevelShift = 362.03867f;  // 128 / S
+
+// In-place one-dimensional inverse transform of each column of a.
+inline void idctColumns(float (&a)[8][8]) {
+    for (int c = 0; c < 8; ++c) {
+        const float x0 = a[0][c], x1 = a[1][c], x2 = a[2][c], x3 = a[3][c];
+        const float x4 = a[4][c], x5 = a[5][c], x6 = a[6][c], x7 = a[7][c];
+        const float e0 = x0 + x4, e1 = x0 - x4, e2 = C2 * x2 + C6 * x6, e3 = C6 * x2 - C2 * x6;
+        const float o0 = C1 * x1 + C3 * x3 + C5 * x5 + C7 * x7;
+        const float o1 = C1 * x7 - C7 * x1 + C5 * x3 - C3 * x5;
+        const float o2 = C3 * x1 - C5 * x7 - C7 * x3 - C1 * x5;
+        const float o3 = C3 * x7 + C5 * x1 - C1 * x3 + C7 * x5;
+        a[0][c] = (e0 + e2 + o0) * S;
+        a[1][c] = (e1 + e3 + o2) * S;
+        a[2][c] = (e1 - e3 + o3) * S;
+        a[3][c] = (e0 - e2 - o1) * S;
+        a[4][c] = (e0 - e2 + o1) * S;
+        a[5][c] = (e1 - e3 - o3) * S;
+        a[6][c] = (e1 + e3 - o2) * S;
+        a[7][c] = (e0 + e2 - o0) * S;
+    }
+}
+
+inline void transpose(float (&a)[8][8]) {
+    for (int i = 0; i < 8; ++i)
+        for (int j = i + 1; j < 8; ++j) std::swap(a[i][j], a[j][i]);
+}
+
+// One block: coefficient z at coef[z x stride], factors by zigzag index;
+// out[row][column] with the level shift, unrounded.
+inline void inverseDct(const int16_t* coef, uint64_t stride, const float* factor, float (&a)[8][8]) {
+    float* flat = &a[0][0];
+    for (int z = 0; z < 64; ++z) flat[kJpegNaturalOrder[z]] = float(coef[uint64_t(z) * stride]) * factor[z];
+    idctColumns(a);  // columns: vertical frequencies
+    transpose(a);
+    for (int c = 0; c < 8; ++c) a[0][c] += kLevelShift;
+    idctColumns(a);  // rows
+    transpose(a);
+}
+
+inline uint8_t saturate(float v) {
+    const int i = static_cast<int>(v + 0.5f);
+    return static_cast<uint8_t>(i < 0 ? 0 : i > 255 ? 255 : i);
+}
+
+// Store of one pixel of format N from Y, Cb, Cr.
+template <int N>
+inline void storePixel(uint8_t* p, float y, float cb, float cr) {
+    if constexpr (N == 0) {
+        p[0] = saturate(y);
+    } else if constexpr (N == 5 || N == 12) {
+        const float b = cb - 128.0f, r = cr - 128.0f;
+        const uint8_t R = saturate(y + 1.402f * r);
+        const uint8_t G = saturate(y - 0.34414f * b - 0.71414f * r);
+        const uint8_t B = saturate(y + 1.772f * b);
+        if constexpr (N == 5) {
+            p[0] = R;
+            p[1] = G;
+            p[2] = B;
+        } else {
+            const uint32_t w[3] = {R, G, B};
+            std::memcpy(p, w, 12);
+        }
+    } else if constexpr (N == 10) {
+        p[0] = saturate(y);
+        p[1] = saturate(cb);
+        p[2] = saturate(cr);
+    } else {
+        static_assert(N == 11, "output format");
+        p[0] = saturate(cr);
+        p[1] = saturate(cb);
+        p[2] = saturate(y);
+    }
+}
+
+// Writes pixel block (bx, by) of an image from three 8 x 8 component blocks
+// (only y for format 0), clipped to the image; the bytes after the last
+// pixel up to the row's last word are zero.
+template <int N>
+inline void storeBlock(uint8_t* dst, uint32_t height, uint32_t width, uint32_t pitch, uint32_t bx, uint32_t by,
+                       const float (&y)[8][8], const float (&cb)[8][8], const float (&cr)[8][8]) {
+    constexpr uint32_t bpp = decoderPixelBytes(N);
+    const uint32_t x0 = bx * 8, y0 = by * 8;
+    const uint32_t cols = std::min<uint32_t>(8, width - x0);
+    const uint32_t rows = std::min<uint32_t>(8, height - y0);
+    const uint64_t rowBytes = uint64_t(width) * bpp;
+    const uint64_t rowWords = (rowBytes + 3) & ~uint64_t(3);
+    for (uint32_t r = 0; r < rows; ++r) {
+        uint8_t* row = dst + uint64_t(y0 + r) * pitch;
+        uint8_t* p = row + uint64_t(x0) * bpp;
+        for (uint32_t c = 0; c < cols; ++c) storePixel<N>(p + c * bpp, y[r][c], cb[r][c], cr[r][c]);
+        if (x0 + cols == width)
+            for (uint64_t k = rowBytes; k < rowWords; ++k) row[k] = 0;
+    }
+}
+
+void checkDestination(const uint8_t* dst, uint32_t pitch, uint64_t minPitch, const char* file, uint32_t alignLine,
+                      uint32_t pitchLine) {
+    if ((reinterpret_cast<uintptr_t>(dst) & 3) || (pitch & 3)) orvaRaise(ORVA_UNALIGNED_DATA, file, alignLine);
+    if (pitch < minPitch) orvaRaise(ORVA_INVALID_VALUE, file, pitchLine);
+}
+
+template <class Body>
+void launchStage(const char* kernel, gpurt::Dim3 grid, gpurt::Dim3 block, Body&& body, const char* file,
+                 uint32_t line) {
+    gpurt::launchPerBlock(gpurt::LaunchConfig{grid, block, 0, globalStream(), kernel}, body);
+    const gpurt::Error e = gpurt::getLastError();
+    if (e != gpurt::Success) throw orvaException(ORVA_EXECUTION_FAILURE, file, line, e, kernel);
+}
+
+}  // namespace
+
+template <class Trait>
+void launchInverseDCT(uint8_t* dst, uint32_t height, uint32_t width, uint32_t pitch, const quantState_t* quant,
+                      uint32_t quantSelectors, const int16_t* coefficients, uint32_t stride) {
+    constexpr int N = Trait::format;
+    checkDestination(dst, pitch, uint64_t(width) * decoderPixelBytes(N), "DctInverse", 458, 461);
+    const uint32_t cols = (width + 7) / 8;
+    const uint64_t blocks = uint64_t(cols) * ((height + 7) / 8);
+    const char* kernel = N == 0 ? "InverseDCTGrayKernel" : "InverseDCTColorKernel";
+    launchStage(kernel, foldedGrid((blocks + 31) / 32), gpurt::Dim3(32, 8), [=](const gpurt::BlockIdx& b) {
+        const uint64_t g0 = foldedBlockIndex(b) * 32;
+        const float* f0 = quant->table[quantSelectors & 3].value;
+        const float* f1 = quant->table[(quantSelectors >> 8) & 3].value;
+        const float* f2 = quant->table[(quantSelectors >> 16) & 3].value;
+        for (uint64_t g = g0; g < g0 + 32 && g < blocks; ++g) {
+            float y[8][8], cb[8][8], cr[8][8];
+            inverseDct(coefficients + g, stride, f0, y);
+            if constexpr (N != 0) {
+                inverseDct(coefficients + uint64_t(64) * stride + g, stride, f1, cb);
+                inverseDct(coefficients + uint64_t(128) * stride + g, stride, f2, cr);
+            }
+            storeBlock<N>(dst, height, width, pitch, static_cast<uint32_t>(g % cols), static_cast<uint32_t>(g / cols),
+                          y, cb, cr);
+        }
+    }, "DctInverse", 556);
+}
+
+void launchInverseDCTChannel(uint8_t* plane, uint32_t planeHeight, uint32_t planeWidth, uint32_t planePitch,
+                             uint32_t v, uint32_t h, const quantState_t* quant, uint32_t table,
+                             const int16_t* coefficients, uint32_t stride, uint32_t mcuCount) {
+    if ((reinterpret_cast<uintptr_t>(plane) & 3) || (planePitch & 3)) orvaRaise(ORVA_UNALIGNED_DATA, "DctInverse", 143);
+    const uint32_t blockCols = planeWidth / 8;
+    const uint64_t blocks = uint64_t(blockCols) * (planeHeight / 8);
+    const uint32_t mcuCols = (blockCols + h - 1) / h;
+    launchStage("InverseDCTChannelKernel", foldedGrid((blocks + 31) / 32), gpurt::Dim3(32, 8),
+                [=](const gpurt::BlockIdx& b) {
+        const uint64_t g0 = foldedBlockIndex(b) * 32;
+        const float* f = quant->table[table & 3].value;
+        for (uint64_t g = g0; g < g0 + 32 && g < blocks; ++g) {
+            const uint32_t r = static_cast<uint32_t>(g / blockCols), q = static_cast<uint32_t>(g % blockCols);
+            const uint64_t mcu = uint64_t(r / v) * mcuCols + q / h;
+            if (mcu >= mcuCount) continue;
+            const uint32_t blk = (r % v) * h + q % h;
+            float a[8][8];
+            inverseDct(coefficients + uint64_t(blk) * 64 * stride + mcu, stride, f, a);
+            for (uint32_t y = 0; y < 8; ++y) {
+                uint8_t* p = plane + uint64_t(r * 8 + y) * planePitch + q * 8;
+                for (uint32_t x = 0; x < 8; ++x) p[x] = saturate(a[y][x]);
+            }
+        }
+    }, "DctInverse", 173);
+}
+
+void launchChromaReconstruction(uint32_t jpegFmt, uint8_t* full, const uint8_t* chroma, uint32_t fullHeight,
+                                uint32_t fullWidth, uint32_t fullPitch, uint32_t chromaHeight, uint32_t chromaWidth,
+                                uint32_t chromaPitch) {
+    if ((fullWidth | fullPitch | chromaWidth | chromaPitch) & 7) orvaRaise(ORVA_INTERNAL_ERROR, "ChromaSubsampling", 71);
+    if (jpegFmt != 2 && jpegFmt != 3) return;
+    const uint32_t vf = jpegFmt == 3 ? 2 : 1;
+    const uint32_t groupsPerRow = chromaWidth / 8;
+    const uint64_t groups = uint64_t(groupsPerRow) * chromaHeight;
+    const uint64_t blocks = (uint64_t(chromaHeight) * chromaWidth + 255) / 256;
+    const char* kernel = jpegFmt == 3 ? "ChromaReconstructionKernel<3>" : "ChromaReconstructionKernel<2>";
+    launchStage(kernel, foldedGrid(blocks), gpurt::Dim3(256), [=](const gpurt::BlockIdx& b) {
+        const uint64_t t0 = foldedBlockIndex(b) * 256;
+        for (uint64_t t = t0; t < t0 + 256 && t < groups; ++t) {
+            const uint32_t r = static_cast<uint32_t>(t / groupsPerRow);
+            const uint32_t x0 = static_cast<uint32_t>(t % groupsPerRow) * 8;
+            const uint8_t* src = chroma + uint64_t(r) * chromaPitch + x0;
+            uint8_t wide[16];
+            for (int j = 0; j < 8; ++j) wide[2 * j] = wide[2 * j + 1] = src[j];
+            const uint32_t fx = 2 * x0;
+            if (fx >= fullWidth) continue;
+            const uint32_t n = std::min<uint32_t>(16, fullWidth - fx);
+            for (uint32_t k = 0; k < vf; ++k) {
+                const uint32_t fy = r * vf + k;
+                if (fy >= fullHeight) break;
+                std::memcpy(full + uint64_t(fy) * fullPitch + fx, wide, n);
+            }
+        }
+    }, "ChromaSubsampling", 90);
+}
+
+template <class Trait>
+void launchColorTransform(uint8_t* dst, const uint8_t* planes, uint32_t height, uint32_t width, uint32_t pitch) {
+    constexpr int N = Trait::format;
+    checkDestination(dst, pitch, uint64_t(width) * decoderPixelBytes(N), "ColorTransform", 108, 111);
+    const uint32_t cols = (width + 7) / 8;
+    const uint64_t blocks = uint64_t(cols) * ((height + 7) / 8);
+    const uint64_t pp = (width + 7) & ~7u;
+    const uint64_t planeBytes = pp * ((uint64_t(height) + 7) & ~uint64_t(7));
+    launchStage("ImageProcessing_4", foldedGrid((blocks + 31) / 32), gpurt::Dim3(32, 8), [=](const gpurt::BlockIdx& b) {
+        const uint64_t g0 = foldedBlockIndex(b) * 32;
+        for (uint64_t g = g0; g < g0 + 32 && g < blocks; ++g) {
+            const uint32_t bx = static_cast<uint32_t>(g % cols), by = static_cast<uint32_t>(g / cols);
+            float y[8][8], cb[8][8], cr[8][8];
+            for (uint32_t r = 0; r < 8; ++r) {
+                const uint64_t off = uint64_t(by * 8 + r) * pp + bx * 8;
+                for (uint32_t c = 0; c < 8; ++c) {
+                    y[r][c] = planes[off + c];
+                    cb[r][c] = planes[planeBytes + off + c];
+                    cr[r][c] = planes[2 * planeBytes + off + c];
+                }
+            }
+            storeBlock<N>(dst, height, width, pitch, bx, by, y, cb, cr);
+        }
+    }, "ColorTransform", 142);
+}
+
+#define ORVA_DECODER_OUTPUT(N)                                                                                  \
+    template void launchInverseDCT<SurfaceTrait<N>>(uint8_t*, uint32_t, uint32_t, uint32_t, const quantState_t*, \
+                                                    uint32_t, const int16_t*, uint32_t);                          \
+    template void launchColorTransform<SurfaceTrait<N>>(uint8_t*, const uint8_t*, uint32_t, uint32_t, uint32_t);
+ORVA_DECODER_OUTPUT(0)
+ORVA_DECODER_OUTPUT(5)
+ORVA_DECODER_OUTPUT(10)
+ORVA_DECODER_OUTPUT(11)
+ORVA_DECODER_OUTPUT(12)
+#undef ORVA_DECODER_OUTPUT
