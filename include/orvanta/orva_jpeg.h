@@ -46,6 +46,24 @@ ORVA_API orvaStatus_t orvaJpegEncodeAsyncWithQuantTable(orvaJpegEncoderHandle_t 
 ORVA_API orvaStatus_t orvaJpegEncoderGetAllocatedGpuMemorySize(orvaJpegEncoderHandle_t handle, uint32_t* bytes);
 ORVA_API orvaStatus_t orvaJpegEncoderDestroy(orvaJpegEncoderHandle_t handle);
 
+/* Decoder.  Destination formats: ORVA_I8 (gray streams only) and ORVA_RGB8,
+   ORVA_CrCbY8, ORVA_YCbCr8 and format 12 (R, G, B as three 32-bit words a
+   pixel), which take colour streams (jpegFmt 1..3) only: a grayscale stream
+   on a colour decoder is refused with ORVA_UNAPPLICABLE_OPERATION.
+   maxWidth and maxHeight lie in 64..65535.  With checkBytestream set, corrupt
+   entropy-coded data is reported as ORVA_BITSTREAM_CORRUPT; without it the
+   decode completes with whatever the data yields.  Any bytes are safe. */
+ORVA_API orvaStatus_t orvaJpegDecoderCreate(orvaJpegDecoderHandle_t* handle, orvaSurfaceFormat_t surfaceFmt,
+                                            uint32_t maxWidth, uint32_t maxHeight, bool checkBytestream,
+                                            orvaDeviceSurfaceBufferHandle_t* dstBuffer);
+/* Decodes the entropy-coded data of info (as parsed from a baseline file:
+   the bytes after SOS up to and including EOI) into the destination surface.
+   The record is only read.  Restart interval 0 or above 1024: the stream is
+   re-cut into segments on the host first. */
+ORVA_API orvaStatus_t orvaJpegDecode(orvaJpegDecoderHandle_t handle, orvaJfifInfo_t* info);
+ORVA_API orvaStatus_t orvaJpegDecoderGetAllocatedGpuMemorySize(orvaJpegDecoderHandle_t handle, uint32_t* bytes);
+ORVA_API orvaStatus_t orvaJpegDecoderDestroy(orvaJpegDecoderHandle_t handle);
+
 ORVA_EXTERN_C_END
 
 #endif
