@@ -10,6 +10,9 @@
 namespace {
 
 constexpr float kEps = 1e-29f;
+// Block-shared staging of stage 2: the source tile (36 x 34 words), two green
+// planes (18 x 34 cells each) and red-at-blue / blue-at-red (17 x 34 each).
+constexpr size_t kMGStage2SharedBytes = 4896 + 2 * 1224 + 2 * 1156;
 
 // Result quantisation: add 0.5, truncate, clamp to the sample range.
 template <int depth>
@@ -445,7 +448,7 @@ void launchMGStage2(const MGLaunchParams& p) {
     a.dstPitchWords = words(p.destination.pitch);
     a.dstHeight = p.destination.height;
     launchBlockKernel("GPUMGDebayer2", gpurt::Dim3(divUp(p.destination.width, 64), divUp(p.destination.height, 32)),
-                      gpurt::Dim3(32, 8, 1), 0, MGKernel2<pattern, depth>{a});
+                      gpurt::Dim3(32, 8, 1), kMGStage2SharedBytes, MGKernel2<pattern, depth>{a});
 }
 
 template <int pattern, int depth>
