@@ -212,6 +212,8 @@ public:
         const uint32_t stride = static_cast<uint32_t>(al(mcuCount, 32));
         const uint32_t bpm = smp.hf * smp.vf + (kComponents - 1);
         if (uint64_t(bpm) * stride > maxUnits || mcuCount > maxMcus) orvaRaise(ORVA_INVALID_SIZE, "orvadecoder", 300);
+        lastStride = stride;
+        lastMcuCount = mcuCount;
 
         const uint32_t ri = info->restartInterval;
         const bool separate = ri == 0 || ri > kMaxRestartInterval;
@@ -371,7 +373,11 @@ private:
     }
 
 public:
-    uint32_t customBuilds = 0;  // custom decode-table builds, for tests
+    JpegDecoderProbe probe() const { return {coefficients.data(), lastStride, lastMcuCount, customBuilds}; }
+
+private:
+    uint32_t customBuilds = 0;
+    uint32_t lastStride = 0, lastMcuCount = 0;
 
 private:
     uint32_t maxWidth = 0, maxHeight = 0, maxBlocks = 0;
@@ -406,6 +412,17 @@ private:
     DeviceBuffer<decoderError_t> hostError;
 };
 
+struct ProbeVisitor {
+    template <class Trait>
+    static bool probe(IDecoder* d, JpegDecoderProbe& out) {
+        if (auto* j = dynamic_cast<JpegDecoder<Trait>*>(d)) {
+            out = j->probe();
+            return true;
+        }
+        return false;
+    }
+};
+
 template <class Trait>
 IDecoder* makeDecoder(uint32_t maxWidth, uint32_t maxHeight, bool check, orvaDeviceSurfaceBuffer** dst) {
     std::unique_ptr<JpegDecoder<Trait>> d(new JpegDecoder<Trait>(maxWidth, maxHeight, check, dst));
@@ -424,4 +441,12 @@ IDecoder* createJpegDecoderComponent(uint32_t surfaceFmt, uint32_t maxWidth, uin
         case 12: return makeDecoder<SurfaceTrait<12>>(maxWidth, maxHeight, checkBytestream, dst);
         default: orvaRaise(ORVA_UNSUPPORTED_SURFACE, "frontend", 101);
     }
+}
+
+JpegDecoderProbe probeJpegDecoder(IDecoder* d) {
+    JpegDecoderProbe p{};
+    ProbeVisitor::probe<SurfaceTrait<0>>(d, p) || ProbeVisitor::probe<SurfaceTrait<5>>(d, p) ||
+        ProbeVisitor::probe<SurfaceTrait<10>>(d, p) || ProbeVisitor::probe<SurfaceTrait<11>>(d, p) ||
+        ProbeVisitor::probe<SurfaceTrait<12>>(d, p);
+    return p;
 }

@@ -17,3 +17,14 @@ public:
 // to *dst.
 IDecoder* createJpegDecoderComponent(uint32_t surfaceFmt, uint32_t maxWidth, uint32_t maxHeight,
                                      bool checkBytestream, orvaDeviceSurfaceBuffer** dst);
+
+// What tests look at inside a decoder after a decode: the coefficient planes
+// (element (p x 64 + zigzag index) x stride + MCU, p the block position in
+// the frame order of the MCU), and the number of custom decode-table builds.
+struct JpegDecoderProbe {
+    const int16_t* coefficients;
+    uint32_t stride;
+    uint32_t mcuCount;
+    uint32_t customBuilds;
+};
+JpegDecoderProbe probeJpegDecoder(IDecoder* decoder);
