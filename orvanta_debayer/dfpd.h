@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 
 #include "debayerkernels.h"
 
@@ -27,8 +28,11 @@ struct DfpdTile {
     int redColumn = 0;  // parity of red columns in padded coordinates
 
     uint16_t P[TH][TW];
-    int32_t CH[TH][TW], CV[TH][TW];  // sample minus the row / column estimate
-    int32_t hH[TH][TW], hV[TH][TW];  // |C(s) - C(s + 2)| along the row / column, clamped
+    // Differences and gradients: 16 bits hold them for 8-bit samples (the
+    // classifier's sums stay below 12 x 255).
+    using C = std::conditional_t<(L <= 255), int16_t, int32_t>;
+    C CH[TH][TW], CV[TH][TW];  // sample minus the row / column estimate
+    C hH[TH][TW], hV[TH][TW];  // |C(s) - C(s + 2)| along the row / column, clamped
     uint16_t G[TH][TW];              // green: chosen estimate at red/blue sites
     uint16_t d[TH][TW];              // 1: vertical estimate chosen
     uint16_t Rh[TH][TW], Bh[TH][TW];  // red and blue at green sites
@@ -75,14 +79,14 @@ struct DfpdTile {
             const uint16_t* __restrict u1 = P[j - 1];
             const uint16_t* __restrict d1 = P[j + 1];
             const uint16_t* __restrict d2 = P[j + 2];
-            int32_t* __restrict ch = CH[j];
-            int32_t* __restrict cv = CV[j];
+            C* __restrict ch = CH[j];
+            C* __restrict cv = CV[j];
             for (int i = r.x0; i < r.x1; ++i) {
                 const int q = p[i];
                 const int gh = clampSample<L>((-int(p[i - 2]) + 2 * p[i - 1] + 2 * q + 2 * p[i + 1] - p[i + 2]) >> 2);
                 const int gv = clampSample<L>((-int(u2[i]) + 2 * u1[i] + 2 * q + 2 * d1[i] - d2[i]) >> 2);
-                ch[i] = q - gh;
-                cv[i] = q - gv;
+                ch[i] = C(q - gh);
+                cv[i] = C(q - gv);
             }
         }
     }
@@ -91,27 +95,27 @@ struct DfpdTile {
     ORVA_BODY_INLINE void classify(TileRect r) {
         const TileRect e = r.grown(2);
         for (int j = e.y0; j < e.y1; ++j) {
-            const int32_t* __restrict ch = CH[j];
-            int32_t* __restrict hh = hH[j];
-            for (int i = e.x0; i < e.x1 - 2; ++i) hh[i] = clampSample<L>(std::abs(ch[i] - ch[i + 2]));
+            const C* __restrict ch = CH[j];
+            C* __restrict hh = hH[j];
+            for (int i = e.x0; i < e.x1 - 2; ++i) hh[i] = C(clampSample<L>(std::abs(int(ch[i]) - int(ch[i + 2]))));
         }
         for (int j = e.y0; j < e.y1 - 2; ++j) {
-            const int32_t* __restrict cv = CV[j];
-            const int32_t* __restrict cv2 = CV[j + 2];
-            int32_t* __restrict hv = hV[j];
-            for (int i = e.x0; i < e.x1; ++i) hv[i] = clampSample<L>(std::abs(cv[i] - cv2[i]));
+            const C* __restrict cv = CV[j];
+            const C* __restrict cv2 = CV[j + 2];
+            C* __restrict hv = hV[j];
+            for (int i = e.x0; i < e.x1; ++i) hv[i] = C(clampSample<L>(std::abs(int(cv[i]) - int(cv2[i]))));
         }
         for (int j = r.y0; j < r.y1; ++j) {
-            const int32_t* __restrict hm2 = hH[j - 2];
-            const int32_t* __restrict hm1 = hH[j - 1];
-            const int32_t* __restrict h0 = hH[j];
-            const int32_t* __restrict hp1 = hH[j + 1];
-            const int32_t* __restrict hp2 = hH[j + 2];
-            const int32_t* __restrict vm2 = hV[j - 2];
-            const int32_t* __restrict vm1 = hV[j - 1];
-            const int32_t* __restrict v0 = hV[j];
-            const int32_t* __restrict ch = CH[j];
-            const int32_t* __restrict cv = CV[j];
+            const C* __restrict hm2 = hH[j - 2];
+            const C* __restrict hm1 = hH[j - 1];
+            const C* __restrict h0 = hH[j];
+            const C* __restrict hp1 = hH[j + 1];
+            const C* __restrict hp2 = hH[j + 2];
+            const C* __restrict vm2 = hV[j - 2];
+            const C* __restrict vm1 = hV[j - 1];
+            const C* __restrict v0 = hV[j];
+            const C* __restrict ch = CH[j];
+            const C* __restrict cv = CV[j];
             const uint16_t* __restrict p = P[j];
             uint16_t* __restrict g = G[j];
             uint16_t* __restrict dd = d[j];
@@ -120,9 +124,9 @@ struct DfpdTile {
                                hp1[i - 1];
                 const int sv = vm2[i - 2] + v0[i - 2] + 3 * vm2[i] + 3 * v0[i] + vm2[i + 2] + v0[i + 2] +
                                vm1[i - 1] + vm1[i + 1];
-                const bool vertical = sh > sv;
-                dd[i] = vertical ? 1 : 0;
-                g[i] = uint16_t(p[i] - (vertical ? cv[i] : ch[i]));
+                const int vertical = -int(sh > sv);  // all ones: the vertical estimate
+                dd[i] = uint16_t(vertical & 1);
+                g[i] = uint16_t(int(p[i]) - ((int(cv[i]) & vertical) | (int(ch[i]) & ~vertical)));
             }
         }
     }
