@@ -121,6 +121,31 @@ class JpegDecoder final : public IDecoder {
 
 public:
     JpegDecoder(uint32_t maxW, uint32_t maxH, bool check, orvaDeviceSurfaceBuffer** dstOut) : checkBytestream(check) {
+        try {
+            construct(maxW, maxH, dstOut);
+        } catch (...) {
+            // The destructor does not run for a construction that failed.
+            releaseAll();
+            *dstOut = nullptr;
+            throw;
+        }
+    }
+
+    ~JpegDecoder() override { releaseAll(); }
+
+    void getAllocatedGpuMemorySize(uint32_t* bytes) override { *bytes = static_cast<uint32_t>(deviceBytes); }
+
+private:
+    void releaseAll() noexcept {
+        surface.reset();
+        releaseInDestructor(pinned);
+        releaseInDestructor(device);
+        streamWork.reset();
+        dcWork.reset();
+    }
+
+    void construct(uint32_t maxW, uint32_t maxH, orvaDeviceSurfaceBuffer** dstOut) {
+        const bool check = checkBytestream;
         if (maxW > 65535 || maxH > 65535) orvaRaise(ORVA_INVALID_SIZE, "orvacodecstate", 91);
         if (maxW == 0 || maxH == 0) orvaRaise(ORVA_INVALID_SIZE, "orvacodecstate", 91);
         maxWidth = maxW;
@@ -185,16 +210,7 @@ public:
         warmup();
     }
 
-    ~JpegDecoder() override {
-        surface.reset();
-        releaseInDestructor(pinned);
-        releaseInDestructor(device);
-        streamWork.reset();
-        dcWork.reset();
-    }
-
-    void getAllocatedGpuMemorySize(uint32_t* bytes) override { *bytes = static_cast<uint32_t>(deviceBytes); }
-
+public:
     void decode(const orvaJfifInfo_t* info) override {
         if (!info || !info->h_Bytestream) orvaRaise(ORVA_INVALID_VALUE, "orvadecoder", 270);
         const uint32_t fmt = info->jpegFmt;
