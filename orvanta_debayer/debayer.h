@@ -146,6 +146,5 @@ protected:
 
 // Built by orvaDebayerCreate: the implementation class for the algorithm and
 // the source format, initialised.  dst receives the destination surface.
-class IDebayer;
 IDebayer* createDebayerComponent(uint32_t debayerType, uint32_t maxWidth, uint32_t maxHeight,
                                  orvaDeviceSurfaceBuffer* source, orvaDeviceSurfaceBuffer** dst);

@@ -492,8 +492,7 @@ void orvaMG16<Trait, M>::planMemory() {
 template <class Trait, int M>
 void orvaMG16<Trait, M>::runKernels(uint32_t pattern, const DebayerImageDesc* src, const DebayerImageDesc* dst) {
     (void)bayerTraits(pattern);
-    const uint64_t gx = mgGridX(src->width), gy = mgGridY(src->height);
-    (void)gy;
+    const uint64_t gx = mgGridX(src->width);
     if (dst->width & 1) {
         traceLine("Unsupported odd image width");
         orvaRaise(ORVA_INVALID_SIZE, "debayermg16", 185);

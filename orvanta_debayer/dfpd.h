@@ -42,10 +42,6 @@ struct DfpdTile {
         const int par = int((redColumn + ((ty0 + j) & 1) + tx0) & 1);
         return x0 + ((x0 & 1) != par ? 1 : 0);
     }
-    int greenColumn(int j, int x0) const {
-        const int par = int((redColumn + ((ty0 + j) & 1) + tx0 + 1) & 1);
-        return x0 + ((x0 & 1) != par ? 1 : 0);
-    }
     bool redRow(int j) const { return ((ty0 + j) & 1) == 0; }
 
     // Samples of the tile inside W x H (padded size); positions outside are

@@ -11,19 +11,12 @@
 
 namespace {
 
-template <class C>
+// ctor: the class's construction arguments (the 12/16-bit DFPD class gets
+// the region of one green-kernel block).
+template <class C, class... Ctor>
 IDebayer* build(uint32_t maxWidth, uint32_t maxHeight, orvaDeviceSurfaceBuffer* source,
-                orvaDeviceSurfaceBuffer** dst) {
-    std::unique_ptr<C> c(new C());
-    c->init(maxWidth, maxHeight, source, dst);
-    return c.release();
-}
-
-// The 12/16-bit DFPD class gets the region of one green-kernel block.
-template <class C>
-IDebayer* buildTiled(uint32_t maxWidth, uint32_t maxHeight, orvaDeviceSurfaceBuffer* source,
-                     orvaDeviceSurfaceBuffer** dst) {
-    std::unique_ptr<C> c(new C(64, 32));
+                orvaDeviceSurfaceBuffer** dst, Ctor... ctor) {
+    std::unique_ptr<C> c(new C(ctor...));
     c->init(maxWidth, maxHeight, source, dst);
     return c.release();
 }
@@ -42,8 +35,8 @@ IDebayer* createDebayerComponent(uint32_t debayerType, uint32_t maxWidth, uint32
             orvaRaise(ORVA_UNSUPPORTED_SURFACE, "frontend", 59);
         case ORVA_DFPD:
             if (f == 0) return build<orvaDFPD8<SurfaceTrait<0>, ORVA_DFPD>>(maxWidth, maxHeight, source, dst);
-            if (f == 2) return buildTiled<orvaDFPD16<SurfaceTrait<2>, ORVA_DFPD>>(maxWidth, maxHeight, source, dst);
-            if (f == 4) return buildTiled<orvaDFPD16<SurfaceTrait<4>, ORVA_DFPD>>(maxWidth, maxHeight, source, dst);
+            if (f == 2) return build<orvaDFPD16<SurfaceTrait<2>, ORVA_DFPD>>(maxWidth, maxHeight, source, dst, 64u, 32u);
+            if (f == 4) return build<orvaDFPD16<SurfaceTrait<4>, ORVA_DFPD>>(maxWidth, maxHeight, source, dst, 64u, 32u);
             orvaRaise(ORVA_UNSUPPORTED_SURFACE, "frontend", 68);
         case ORVA_MG:
             if (f == 2) return build<orvaMG16<SurfaceTrait<2>, ORVA_MG>>(maxWidth, maxHeight, source, dst);
