@@ -7,6 +7,7 @@
 //
 // and a decode mode: a baseline .jpg file in, a PPM out.  Every stage is timed
 // with a GPU timer.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -312,7 +313,50 @@ int runEncodePipeline(const Options& o) {
 
 int runDecode(const Options& o) {
 #ifdef ORVA_SAMPLE_HAS_DECODER
-    return jfif::decodeToPpm(o.decodeIn, o.outPpm) ? 0 : 1;
+    std::vector<uint8_t> file;
+    if (!readFile(o.decodeIn, file)) { std::fprintf(stderr, "cannot read %s\n", o.decodeIn.c_str()); return 2; }
+    orvaJfifInfo_t info;
+    std::memset(&info, 0, sizeof info);
+    std::string why;
+    if (orvaStatus_t s = jfif::parseFile(file.data(), file.size(), &info, &why); s != ORVA_OK) {
+        std::fprintf(stderr, "%s: not a baseline JPEG file this decoder takes (status %d: %s)\n", o.decodeIn.c_str(),
+                     int(s), why.c_str());
+        return 1;
+    }
+    const unsigned w = info.width, h = info.height;
+    const bool gray = info.jpegFmt == ORVA_JPEG_GRAYSCALE;
+    std::printf("%s: %ux%u, %s, restart interval %u\n", o.decodeIn.c_str(), w, h,
+                gray ? "gray" : info.jpegFmt == ORVA_JPEG_444 ? "4:4:4" : info.jpegFmt == ORVA_JPEG_422 ? "4:2:2" : "4:2:0",
+                info.restartInterval);
+
+    StageTimer timer;
+    orvaJpegDecoderHandle_t decoder = nullptr;
+    orvaExportToHostHandle_t exporter = nullptr;
+    orvaDeviceSurfaceBufferHandle_t surface = nullptr;
+    int rc = 1;
+    do {
+        if (!check(orvaJpegDecoderCreate(&decoder, gray ? ORVA_I8 : ORVA_RGB8, std::max(64u, w), std::max(64u, h), true,
+                                         &surface), "JPEG decoder create")) break;
+        timer.start();
+        if (!check(orvaJpegDecode(decoder, &info), "JPEG decode")) break;
+        timer.stop("JPEG decode");
+        orvaSurfaceFormat_t outFmt;
+        if (!check(orvaExportToHostCreate(&exporter, &outFmt, surface), "export create")) break;
+        const unsigned channels = gray ? 1 : 3;
+        std::vector<uint8_t> host(size_t(w) * h * channels);
+        timer.start();
+        if (!check(orvaExportToHostCopy(exporter, host.data(), w, w * channels, h, nullptr), "export")) break;
+        timer.stop("export to host");
+        std::vector<uint8_t> rgb(size_t(w) * h * 3);
+        for (size_t i = 0; i < size_t(w) * h; ++i)
+            for (int c = 0; c < 3; ++c) rgb[3 * i + c] = host[i * channels + (gray ? 0 : c)];
+        if (!writePpm(o.outPpm, rgb.data(), w, h, w * 3)) { std::fprintf(stderr, "cannot write %s\n", o.outPpm.c_str()); break; }
+        std::printf("wrote %s\n", o.outPpm.c_str());
+        rc = 0;
+    } while (false);
+    if (exporter) orvaExportToHostDestroy(exporter);
+    if (decoder) orvaJpegDecoderDestroy(decoder);
+    return rc;
 #else
     std::fprintf(stderr, "this build has no JPEG decoder (%s)\n", o.decodeIn.c_str());
     return 2;
