@@ -57,8 +57,10 @@ struct AcBuilder {
                 if (prefixLen + cs.length > 16) break;  // code order: lengths never decrease
                 const uint32_t run = cs.symbol >> 4, size = cs.symbol & 15;
                 uint8_t p[8], b[8];
-                std::memcpy(p, pos, nsym);
-                std::memcpy(b, bits, nsym);
+                for (uint32_t k = 0; k < nsym; ++k) {
+                    p[k] = pos[k];
+                    b[k] = bits[k];
+                }
                 const uint32_t advance = cs.symbol == 0xF0 ? 16 : run + 1;
                 p[nsym] = static_cast<uint8_t>((nsym ? pos[nsym - 1] : 0) + advance);
                 b[nsym] = static_cast<uint8_t>(prefixLen + cs.length + size);
@@ -86,8 +88,10 @@ struct AcBuilder {
         e.consumed = static_cast<uint8_t>(consumed);
         e.extra = static_cast<uint8_t>(extra);
         e.codeLength = 0;
-        std::memcpy(e.acPos, pos, nsym);
-        std::memcpy(e.acBits, bits, nsym);
+        for (uint32_t k = 0; k < nsym; ++k) {
+            e.acPos[k] = pos[k];
+            e.acBits[k] = bits[k];
+        }
         e.acCount = static_cast<uint8_t>(nsym);
         e.acEob = eob;
     }
