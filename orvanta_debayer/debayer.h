@@ -49,9 +49,6 @@ class orvaDebayer : public IDebayer, public AttachableComponent {
 public:
     // Width of the mirrored border around the image in the padded copy.
     static constexpr uint32_t apron = M == ORVA_HQLI ? 2 : (M == ORVA_DFPD ? 6 : 12);
-    // Smallest current width and height whose mirrored border the copy can
-    // fill from the image itself (the border reaches apron + 1 pixels in).
-    static constexpr uint32_t minTransformSize = apron + 2;
     static constexpr uint32_t outputFormat = DebayerOutput<Trait>::format;
     static constexpr uint32_t sampleBytes = Trait::bytesPerChannel;
 
@@ -91,12 +88,11 @@ public:
         traceDeviceSurfaceBuffer("source buffer", source);
         if (width != source->width) fail(ORVA_INVALID_SIZE, "Input width does not match surface width", 158);
         if (height != source->height) fail(ORVA_INVALID_SIZE, "Input height does not match surface height", 162);
-        // A frame narrower than its mirrored border would have the border
-        // copied from outside the image.
-        if (width < minTransformSize)
-            fail(ORVA_INVALID_SIZE, "Output image width less than minimal width of component", 165);
-        if (height < minTransformSize)
-            fail(ORVA_INVALID_SIZE, "Output image height less than minimal height of component", 167);
+        // Frames smaller than the border get it by repeated mirroring (the
+        // padded copy reads nothing outside the image); an empty frame has
+        // nothing to demosaic.
+        if (width == 0) fail(ORVA_INVALID_SIZE, "Output image width less than minimal width of component", 165);
+        if (height == 0) fail(ORVA_INVALID_SIZE, "Output image height less than minimal height of component", 167);
         const BayerTraits phase = bayerTraits(pattern);
         destination_->setSize(width, height);
 

@@ -89,9 +89,10 @@ TEST_F(MgDevice, LargeAndSmallTilesAgree) {
 }
 
 // Frames of a single stage-1 block column or row (60 or fewer pixels wide,
-// 28 or fewer high) and the smallest frame the mirrored border allows.
+// 28 or fewer high), down to frames smaller than the mirrored border.
 TEST_F(MgDevice, SmallFramesDemosaic) {
-    const std::pair<int, int> sizes[] = {{14, 14}, {20, 28}, {60, 28}, {60, 64}, {64, 28}, {62, 29}, {16, 15}};
+    const std::pair<int, int> sizes[] = {{2, 1},   {2, 2},   {4, 3},   {12, 13}, {14, 14}, {20, 28},
+                                         {60, 28}, {60, 64}, {64, 28}, {62, 29}, {16, 15}};
     for (auto [w, h] : sizes)
         for (int pattern = 1; pattern <= 4; ++pattern) {
             const Image m = dbref::noise(w, h, 4095, unsigned(w * h + pattern));
@@ -100,8 +101,6 @@ TEST_F(MgDevice, SmallFramesDemosaic) {
             EXPECT_LE(maxDiff(r.out, dbref::mg(m, pattern, 12)), 1) << w << "x" << h << " pattern " << pattern;
             EXPECT_EQ(0u, r.guardBad);
         }
-    EXPECT_EQ(ORVA_INVALID_SIZE, demosaic(ORVA_MG, 2, 64, 64, 1, dbref::noise(12, 20, 4095, 1)).transform);
-    EXPECT_EQ(ORVA_INVALID_SIZE, demosaic(ORVA_MG, 2, 64, 64, 1, dbref::noise(20, 13, 4095, 1)).transform);
 }
 
 TEST_F(MgDevice, UniformGrayAndRange) {

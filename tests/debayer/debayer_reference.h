@@ -25,6 +25,7 @@ struct Rgb {
 };
 
 inline int mirror(int i, int n) {
+    if (n == 1) return 0;
     while (i < 0 || i >= n) i = i < 0 ? -i : 2 * (n - 1) - i;
     return i;
 }

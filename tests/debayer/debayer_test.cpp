@@ -262,26 +262,36 @@ TEST(Debayer, TransformChecksAndDestinationLayout) {
     EXPECT_EQ(ORVA_INVALID_HANDLE, orvaDebayerTransform(h, ORVA_BAYER_RGGB, 70, 66));
 }
 
-// A frame narrower or lower than the mirrored border needs is refused; the
-// smallest accepted one demosaics like the reference.
-TEST(Debayer, SmallestFramesAndRefusedOnes) {
-    struct Case { orvaDebayerType_t type; int minimum; };
-    for (Case c : {Case{ORVA_HQLI, 4}, Case{ORVA_DFPD, 8}})
-        for (uint32_t format : {0u, 2u}) {
+// Frames narrower or lower than the mirrored border get it by repeated
+// mirroring and demosaic like the reference; an empty frame is refused.
+TEST(Debayer, FramesSmallerThanTheBorder) {
+    const std::pair<int, int> sizes[] = {{1, 1}, {2, 1}, {1, 3}, {2, 2}, {3, 5}, {4, 4}, {5, 9}, {7, 8}, {8, 7}, {13, 2}};
+    for (orvaDebayerType_t type : {ORVA_HQLI, ORVA_DFPD})
+        for (uint32_t format : {0u, 2u, 4u}) {
             const int L = maxValueOf(format);
-            for (int pattern = 1; pattern <= 4; ++pattern) {
-                const Image ok = dbref::noise(c.minimum, c.minimum + 1, L, 11);
-                dbtest::Run r = demosaic(c.type, format, 64, 64, pattern, ok);
-                ASSERT_EQ(ORVA_OK, r.transform) << typeName(c.type);
-                EXPECT_EQ(0u, dbtest::mismatches(r.out, reference(c.type, ok, pattern, L)))
-                    << typeName(c.type) << " format " << format << " pattern " << pattern;
-                EXPECT_EQ(0u, r.guardBad);
-            }
-            EXPECT_EQ(ORVA_INVALID_SIZE,
-                      demosaic(c.type, format, 64, 64, 1, dbref::noise(c.minimum - 1, 20, L, 1)).transform);
-            EXPECT_EQ(ORVA_INVALID_SIZE,
-                      demosaic(c.type, format, 64, 64, 1, dbref::noise(20, c.minimum - 1, L, 1)).transform);
+            for (int pattern = 1; pattern <= 4; ++pattern)
+                for (auto [w, h] : sizes) {
+                    const Image m = dbref::noise(w, h, L, unsigned(w * 31 + h + pattern));
+                    const dbtest::Run r = demosaic(type, format, 64, 64, pattern, m);
+                    ASSERT_EQ(ORVA_OK, r.transform) << typeName(type) << " " << w << "x" << h;
+                    std::string first;
+                    EXPECT_EQ(0u, dbtest::mismatches(r.out, reference(type, m, pattern, L), &first))
+                        << typeName(type) << " format " << format << " pattern " << pattern << " " << w << "x" << h
+                        << " " << first;
+                    EXPECT_EQ(0u, r.guardBad);
+                }
         }
+    for (orvaDebayerType_t type : {ORVA_HQLI, ORVA_DFPD, ORVA_MG}) {
+        dbtest::SourceSurface src(64, 64, 2);
+        orvaDebayerHandle_t h = nullptr;
+        orvaDeviceSurfaceBufferHandle_t dst = nullptr;
+        ASSERT_EQ(ORVA_OK, orvaDebayerCreate(&h, type, 64, 64, &src.surface, &dst));
+        src.surface.setSize(0, 10);
+        EXPECT_EQ(ORVA_INVALID_SIZE, orvaDebayerTransform(h, ORVA_BAYER_RGGB, 0, 10));
+        src.surface.setSize(10, 0);
+        EXPECT_EQ(ORVA_INVALID_SIZE, orvaDebayerTransform(h, ORVA_BAYER_RGGB, 10, 0));
+        EXPECT_EQ(ORVA_OK, orvaDebayerDestroy(h));
+    }
 }
 
 }  // namespace
