@@ -82,6 +82,8 @@ void orvaDecode(benchmark::State& state, int threads) {
         return;
     }
     gpurt::control::setWorkerThreads(threads);
+    // The first decode touches the decoder's memory for the first time.
+    if (orvaJpegDecode(h, &info) != ORVA_OK) state.SkipWithError("decode failed");
     for (auto _ : state) {
         if (orvaJpegDecode(h, &info) != ORVA_OK) {
             state.SkipWithError("decode failed");

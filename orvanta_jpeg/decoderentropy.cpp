@@ -369,15 +369,18 @@ void launchRleDecode(uint32_t components, int16_t* coefficients, const rleToken_
     launchLabelled("RleDecodeKernel", "RLE", foldedGrid((mcuCount + 127) / 128), 128, [=](const gpurt::BlockIdx& b) {
         const uint64_t m0 = foldedBlockIndex(b) * 128;
         const uint64_t m1 = std::min<uint64_t>(m0 + 128, mcuCount);
+        const uint32_t n = static_cast<uint32_t>(m1 - m0);
+        // The blocks of the thread block's MCUs, written out slot by slot.
+        alignas(16) int16_t blocks[64][128];
         for (uint32_t i = 0; i < components; ++i) {
             const uint32_t k = (componentOrder >> (8 * i)) & 255;
             for (uint32_t bk = 0; bk < scan.blocks[i]; ++bk) {
-                const rleToken_t* src = tokens + uint64_t(scan.first[i] + bk) * 64 * stride;
-                int16_t* dst = coefficients + uint64_t(frame.first[k] + bk) * 64 * stride;
-                for (uint64_t m = m0; m < m1; ++m) {
+                const rleToken_t* src = tokens + uint64_t(scan.first[i] + bk) * 64 * stride + m0;
+                int16_t* dst = coefficients + uint64_t(frame.first[k] + bk) * 64 * stride + m0;
+                std::memset(blocks, 0, sizeof(blocks));
+                for (uint32_t m = 0; m < n; ++m) {
                     const uint32_t dcTok = src[m];
-                    dst[m] = static_cast<int16_t>(extend((dcTok >> 8) & 0xFFFF, dcTok & 15));
-                    int16_t block[64] = {};
+                    blocks[0][m] = static_cast<int16_t>(extend((dcTok >> 8) & 0xFFFF, dcTok & 15));
                     uint32_t z = 1;
                     for (uint32_t j = 1; j < 64; ++j) {
                         const uint32_t t = src[uint64_t(j) * stride + m];
@@ -385,11 +388,11 @@ void launchRleDecode(uint32_t components, int16_t* coefficients, const rleToken_
                         if (sym == 0) break;
                         z += sym >> 4;
                         if (z > 63) break;
-                        block[z] = static_cast<int16_t>(extend((t >> 8) & 0xFFFF, sym & 15));
+                        blocks[z][m] = static_cast<int16_t>(extend((t >> 8) & 0xFFFF, sym & 15));
                         if (++z > 63) break;
                     }
-                    for (uint32_t zz = 1; zz < 64; ++zz) dst[uint64_t(zz) * stride + m] = block[zz];
                 }
+                for (uint32_t z = 0; z < 64; ++z) std::memcpy(dst + uint64_t(z) * stride, blocks[z], n * 2);
             }
         }
     });

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "decoderentropy.h"
 #include "orvaexception.h"
 #include "streamglobal.h"
@@ -44,47 +46,93 @@ inline void transpose(float (&a)[8][8]) {
 // One block: coefficient z at coef[z x stride], factors by zigzag index;
 // out[row][column] with the level shift, unrounded.
 inline void inverseDct(const int16_t* coef, uint64_t stride, const float* factor, float (&a)[8][8]) {
+    int16_t c[64];
+    int32_t ac = 0;
+    for (int z = 0; z < 64; ++z) {
+        c[z] = coef[uint64_t(z) * stride];
+        ac |= z ? c[z] : 0;
+    }
+    if (ac == 0) {
+        // The same operations as the full transform with zero inputs.
+        const float v = (float(c[0]) * factor[0] * S + kLevelShift) * S;
+        for (int r = 0; r < 8; ++r)
+            for (int k = 0; k < 8; ++k) a[r][k] = v;
+        return;
+    }
     float* flat = &a[0][0];
-    for (int z = 0; z < 64; ++z) flat[kJpegNaturalOrder[z]] = float(coef[uint64_t(z) * stride]) * factor[z];
+    for (int z = 0; z < 64; ++z) flat[kJpegNaturalOrder[z]] = float(c[z]) * factor[z];
     idctColumns(a);  // columns: vertical frequencies
     transpose(a);
-    for (int c = 0; c < 8; ++c) a[0][c] += kLevelShift;
+    for (int k = 0; k < 8; ++k) a[0][k] += kLevelShift;
     idctColumns(a);  // rows
     transpose(a);
 }
 
-inline uint8_t saturate(float v) {
-    const int i = static_cast<int>(v + 0.5f);
-    return static_cast<uint8_t>(i < 0 ? 0 : i > 255 ? 255 : i);
+// Eight values rounded (+0.5, truncation) and saturated to 0..255.
+inline void saturate8(const float* v, uint8_t* out) {
+    const __m128 lo = _mm_set1_ps(-1.0f), hi = _mm_set1_ps(256.0f), half = _mm_set1_ps(0.5f);
+    const __m128 a = _mm_add_ps(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(v), lo), hi), half);
+    const __m128 b = _mm_add_ps(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(v + 4), lo), hi), half);
+    const __m128i w = _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(w, w));
 }
 
-// Store of one pixel of format N from Y, Cb, Cr.
+inline void toFloat8(const uint8_t* p, float* out) {
+    const __m128i z = _mm_setzero_si128();
+    const __m128i w = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), z);
+    _mm_storeu_ps(out, _mm_cvtepi32_ps(_mm_unpacklo_epi16(w, z)));
+    _mm_storeu_ps(out + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(w, z)));
+}
+
+// A row of eight pixels of format N from Y, Cb, Cr; cols of them stored.
 template <int N>
-inline void storePixel(uint8_t* p, float y, float cb, float cr) {
+inline void storeRow8(uint8_t* p, uint32_t cols, const float* y, const float* cb, const float* cr) {
+    constexpr uint32_t bpp = decoderPixelBytes(N);
+    uint8_t c0[8], c1[8], c2[8];
     if constexpr (N == 0) {
-        p[0] = saturate(y);
+        saturate8(y, c0);
+        std::memcpy(p, c0, cols);
+        return;
     } else if constexpr (N == 5 || N == 12) {
-        const float b = cb - 128.0f, r = cr - 128.0f;
-        const uint8_t R = saturate(y + 1.402f * r);
-        const uint8_t G = saturate(y - 0.34414f * b - 0.71414f * r);
-        const uint8_t B = saturate(y + 1.772f * b);
-        if constexpr (N == 5) {
-            p[0] = R;
-            p[1] = G;
-            p[2] = B;
-        } else {
-            const uint32_t w[3] = {R, G, B};
-            std::memcpy(p, w, 12);
+        alignas(16) float r[8], g[8], b[8];
+        const __m128 off = _mm_set1_ps(128.0f);
+        for (int k = 0; k < 8; k += 4) {
+            const __m128 yy = _mm_loadu_ps(y + k);
+            const __m128 u = _mm_sub_ps(_mm_loadu_ps(cb + k), off), v = _mm_sub_ps(_mm_loadu_ps(cr + k), off);
+            _mm_store_ps(r + k, _mm_add_ps(yy, _mm_mul_ps(_mm_set1_ps(1.402f), v)));
+            _mm_store_ps(g + k, _mm_sub_ps(_mm_sub_ps(yy, _mm_mul_ps(_mm_set1_ps(0.34414f), u)),
+                                           _mm_mul_ps(_mm_set1_ps(0.71414f), v)));
+            _mm_store_ps(b + k, _mm_add_ps(yy, _mm_mul_ps(_mm_set1_ps(1.772f), u)));
         }
+        saturate8(r, c0);
+        saturate8(g, c1);
+        saturate8(b, c2);
     } else if constexpr (N == 10) {
-        p[0] = saturate(y);
-        p[1] = saturate(cb);
-        p[2] = saturate(cr);
+        saturate8(y, c0);
+        saturate8(cb, c1);
+        saturate8(cr, c2);
     } else {
         static_assert(N == 11, "output format");
-        p[0] = saturate(cr);
-        p[1] = saturate(cb);
-        p[2] = saturate(y);
+        saturate8(cr, c0);
+        saturate8(cb, c1);
+        saturate8(y, c2);
+    }
+    if constexpr (N == 12) {
+        uint32_t w[24];
+        for (int k = 0; k < 8; ++k) {
+            w[3 * k] = c0[k];
+            w[3 * k + 1] = c1[k];
+            w[3 * k + 2] = c2[k];
+        }
+        std::memcpy(p, w, size_t(cols) * bpp);
+    } else {
+        uint8_t o[24];
+        for (int k = 0; k < 8; ++k) {
+            o[3 * k] = c0[k];
+            o[3 * k + 1] = c1[k];
+            o[3 * k + 2] = c2[k];
+        }
+        std::memcpy(p, o, size_t(cols) * bpp);
     }
 }
 
@@ -102,8 +150,7 @@ inline void storeBlock(uint8_t* dst, uint32_t height, uint32_t width, uint32_t p
     const uint64_t rowWords = (rowBytes + 3) & ~uint64_t(3);
     for (uint32_t r = 0; r < rows; ++r) {
         uint8_t* row = dst + uint64_t(y0 + r) * pitch;
-        uint8_t* p = row + uint64_t(x0) * bpp;
-        for (uint32_t c = 0; c < cols; ++c) storePixel<N>(p + c * bpp, y[r][c], cb[r][c], cr[r][c]);
+        storeRow8<N>(row + uint64_t(x0) * bpp, cols, y[r], cb[r], cr[r]);
         if (x0 + cols == width)
             for (uint64_t k = rowBytes; k < rowWords; ++k) row[k] = 0;
     }
@@ -169,10 +216,7 @@ void launchInverseDCTChannel(uint8_t* plane, uint32_t planeHeight, uint32_t plan
             const uint32_t blk = (r % v) * h + q % h;
             float a[8][8];
             inverseDct(coefficients + uint64_t(blk) * 64 * stride + mcu, stride, f, a);
-            for (uint32_t y = 0; y < 8; ++y) {
-                uint8_t* p = plane + uint64_t(r * 8 + y) * planePitch + q * 8;
-                for (uint32_t x = 0; x < 8; ++x) p[x] = saturate(a[y][x]);
-            }
+            for (uint32_t y = 0; y < 8; ++y) saturate8(a[y], plane + uint64_t(r * 8 + y) * planePitch + q * 8);
         }
     }, "DctInverse", 173);
 }
@@ -215,20 +259,27 @@ void launchColorTransform(uint8_t* dst, const uint8_t* planes, uint32_t height, 
     const uint64_t blocks = uint64_t(cols) * ((height + 7) / 8);
     const uint64_t pp = (width + 7) & ~7u;
     const uint64_t planeBytes = pp * ((uint64_t(height) + 7) & ~uint64_t(7));
+    constexpr uint32_t bpp = decoderPixelBytes(N);
+    const uint64_t rowBytes = uint64_t(width) * bpp;
+    const uint64_t rowWords = (rowBytes + 3) & ~uint64_t(3);
     launchStage("ImageProcessing_4", foldedGrid((blocks + 31) / 32), gpurt::Dim3(32, 8), [=](const gpurt::BlockIdx& b) {
         const uint64_t g0 = foldedBlockIndex(b) * 32;
         for (uint64_t g = g0; g < g0 + 32 && g < blocks; ++g) {
             const uint32_t bx = static_cast<uint32_t>(g % cols), by = static_cast<uint32_t>(g / cols);
-            float y[8][8], cb[8][8], cr[8][8];
-            for (uint32_t r = 0; r < 8; ++r) {
-                const uint64_t off = uint64_t(by * 8 + r) * pp + bx * 8;
-                for (uint32_t c = 0; c < 8; ++c) {
-                    y[r][c] = planes[off + c];
-                    cb[r][c] = planes[planeBytes + off + c];
-                    cr[r][c] = planes[2 * planeBytes + off + c];
-                }
+            const uint32_t x0 = bx * 8, y0 = by * 8;
+            const uint32_t cols = std::min<uint32_t>(8, width - x0);
+            const uint32_t rows = std::min<uint32_t>(8, height - y0);
+            for (uint32_t r = 0; r < rows; ++r) {
+                const uint64_t off = uint64_t(y0 + r) * pp + x0;
+                alignas(16) float y[8], cb[8], cr[8];
+                toFloat8(planes + off, y);
+                toFloat8(planes + planeBytes + off, cb);
+                toFloat8(planes + 2 * planeBytes + off, cr);
+                uint8_t* row = dst + uint64_t(y0 + r) * pitch;
+                storeRow8<N>(row + uint64_t(x0) * bpp, cols, y, cb, cr);
+                if (x0 + cols == width)
+                    for (uint64_t k = rowBytes; k < rowWords; ++k) row[k] = 0;
             }
-            storeBlock<N>(dst, height, width, pitch, bx, by, y, cb, cr);
         }
     }, "ColorTransform", 142);
 }
