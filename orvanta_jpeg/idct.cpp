@@ -49,7 +49,9 @@ inline void inverseDct(const int16_t* coef, uint64_t stride, const float* factor
     int16_t c[64];
     int32_t ac = 0;
     for (int z = 0; z < 64; ++z) {
-        c[z] = coef[uint64_t(z) * stride];
+        const int16_t* p = coef + uint64_t(z) * stride;
+        __builtin_prefetch(p + 64);  // the same slot of later MCUs
+        c[z] = *p;
         ac |= z ? c[z] : 0;
     }
     if (ac == 0) {
@@ -272,6 +274,8 @@ void launchColorTransform(uint8_t* dst, const uint8_t* planes, uint32_t height, 
             for (uint32_t r = 0; r < rows; ++r) {
                 const uint64_t off = uint64_t(y0 + r) * pp + x0;
                 alignas(16) float y[8], cb[8], cr[8];
+                if (bx % 8 == 0)
+                    for (uint64_t q = 0; q < 3; ++q) __builtin_prefetch(planes + q * planeBytes + off + 128);
                 toFloat8(planes + off, y);
                 toFloat8(planes + planeBytes + off, cb);
                 toFloat8(planes + 2 * planeBytes + off, cr);
