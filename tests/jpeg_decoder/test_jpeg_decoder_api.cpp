@@ -135,6 +135,37 @@ TEST_F(DecoderTest, RestartIntervalsAndTheRecord) {
     }
 }
 
+// Invalid codes in one segment: 12 with the check flag; without it the
+// decode completes and the other segments decode as they are.
+TEST_F(DecoderTest, CheckFlagReportsCorruptSegments) {
+    Stream s = stream(ORVA_JPEG_420, 64, 64, 2);
+    std::vector<uint8_t> bad(s.info.h_Bytestream, s.info.h_Bytestream + s.info.bytestreamSize);
+    // The data of the third segment becomes all-ones codes (FF 00 pairs).
+    size_t markers = 0, i = 0;
+    for (; i + 1 < bad.size() && markers < 2; ++i)
+        if (bad[i] == 0xFF && bad[i + 1] >= 0xD0 && bad[i + 1] <= 0xD7) ++markers, ++i;
+    for (size_t k = i + 1; k + 1 < bad.size() && !(bad[k] == 0xFF && bad[k + 1] != 0x00); k += 2) {
+        bad[k] = 0xFF;
+        bad[k + 1] = 0x00;
+    }
+    orvaJfifInfo_t info = s.info;
+    info.h_Bytestream = bad.data();
+    Decoder checked(ORVA_RGB8, 64, 64, true), unchecked(ORVA_RGB8, 64, 64, false);
+    EXPECT_EQ(checked.decode(info), ORVA_BITSTREAM_CORRUPT);
+    EXPECT_EQ(unchecked.decode(info), ORVA_OK);
+    // Fewer markers than segments (the last restart marker removed).
+    std::vector<uint8_t> fewer(s.info.h_Bytestream, s.info.h_Bytestream + s.info.bytestreamSize);
+    for (size_t k = fewer.size() - 3; k > 0; --k)
+        if (fewer[k] == 0xFF && fewer[k + 1] >= 0xD0 && fewer[k + 1] <= 0xD7) {
+            fewer.erase(fewer.begin() + k, fewer.begin() + k + 2);
+            break;
+        }
+    info.h_Bytestream = fewer.data();
+    info.bytestreamSize = static_cast<uint32_t>(fewer.size());
+    EXPECT_EQ(checked.decode(info), ORVA_BITSTREAM_CORRUPT);
+    EXPECT_EQ(unchecked.decode(info), ORVA_OK);
+}
+
 TEST_F(DecoderTest, CustomTablesAreBuiltOncePerSet) {
     Stream custom = stream(ORVA_JPEG_444, 64, 64, 8, true);
     Stream standard = stream(ORVA_JPEG_444, 64, 64, 8, false);
