@@ -13,6 +13,7 @@
 
 #include "jfif/jfif_parser.h"
 #include "jpeg/test_jpeg_encoder_fixture.h"
+#include "jpegtables.h"
 
 namespace jpegdec {
 
