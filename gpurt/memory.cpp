@@ -4,7 +4,12 @@
 // table so that a copy can check each device-side pointer against a live
 // device allocation (start inside it, whole range inside it) before a byte
 // moves.
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "gpurt/internal.h"
@@ -123,6 +128,34 @@ Error release(void* p, AllocKind kind) {
     return Success;
 }
 
+constexpr size_t kParallelCopyBytes = size_t(4) << 20;  // copies from 4 MiB run in parallel
+constexpr size_t kCopyPiece = size_t(256) << 10;
+
+// Runs fn(0..pieces-1) on the kernel workers (serially with one worker).
+template <class Fn>
+void forEachPiece(size_t pieces, Fn&& fn) {
+    State& s = state();
+    const int workers = s.workerThreads.load(std::memory_order_acquire);
+    auto body = [&] {
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, pieces), [&](const tbb::blocked_range<size_t>& r) {
+            for (size_t i = r.begin(); i != r.end(); ++i) fn(i);
+        });
+    };
+    if (workers == 1) {
+        for (size_t i = 0; i < pieces; ++i) fn(i);
+        return;
+    }
+    std::shared_ptr<tbb::task_arena> arena;
+    if (workers > 1) {
+        std::lock_guard<std::mutex> lock(s.configMutex);
+        arena = s.arena;
+    }
+    if (arena)
+        arena->execute(body);
+    else
+        body();
+}
+
 // Every copy: checks, then the rows.
 Error copy2DChecked(void* dst, size_t dpitch, const void* src, size_t spitch, size_t width,
                     size_t height, MemcpyKind kind, Stream stream) {
@@ -154,7 +187,22 @@ Error copy2DChecked(void* dst, size_t dpitch, const void* src, size_t spitch, si
     }
     auto* d = static_cast<unsigned char*>(dst);
     auto* sp = static_cast<const unsigned char*>(src);
-    if (height == 1 || (dpitch == width && spitch == width)) {
+    const bool contiguous = height == 1 || (dpitch == width && spitch == width);
+    const size_t total = contiguous ? dExtent : width * height;
+    // Large copies of disjoint ranges move in parallel, as a device's copy
+    // engines do; overlapping ranges keep memmove's order.
+    const bool disjoint = d + dExtent <= sp || sp + sExtent <= d;
+    if (total >= kParallelCopyBytes && disjoint) {
+        if (contiguous) {
+            const size_t pieces = (total + kCopyPiece - 1) / kCopyPiece;
+            forEachPiece(pieces, [&](size_t i) {
+                const size_t off = i * kCopyPiece;
+                std::memcpy(d + off, sp + off, std::min(kCopyPiece, total - off));
+            });
+        } else {
+            forEachPiece(height, [&](size_t r) { std::memcpy(d + r * dpitch, sp + r * spitch, width); });
+        }
+    } else if (contiguous) {
         std::memmove(d, sp, dExtent);
     } else {
         for (size_t r = 0; r < height; ++r) std::memmove(d + r * dpitch, sp + r * spitch, width);
@@ -173,7 +221,15 @@ Error memsetChecked(void* devPtr, int value, size_t bytes, Stream stream) {
         std::lock_guard<std::mutex> lock(s.allocMutex);
         if (!deviceRangeValid(s, devPtr, bytes)) return ErrorInvalidValue;
     }
-    std::memset(devPtr, value, bytes);
+    auto* d = static_cast<unsigned char*>(devPtr);
+    if (bytes >= kParallelCopyBytes) {
+        forEachPiece((bytes + kCopyPiece - 1) / kCopyPiece, [&](size_t i) {
+            const size_t off = i * kCopyPiece;
+            std::memset(d + off, value, std::min(kCopyPiece, bytes - off));
+        });
+    } else {
+        std::memset(d, value, bytes);
+    }
     return Success;
 }
 
