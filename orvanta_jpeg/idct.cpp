@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 #include "decoderentropy.h"
 #include "orvaexception.h"
@@ -17,30 +18,52 @@ constexpr float C1 = 1.3870399f, C2 = 1.3065630f, C3 = 1.1758755f, C5 = 0.785694
                 C7 = 0.27589938f, S = 0.35355338f;
 constexpr float kLevelShift = 362.03867f;  // 128 / S
 
-// In-place one-dimensional inverse transform of each column of a.
-inline void idctColumns(float (&a)[8][8]) {
-    for (int c = 0; c < 8; ++c) {
-        const float x0 = a[0][c], x1 = a[1][c], x2 = a[2][c], x3 = a[3][c];
-        const float x4 = a[4][c], x5 = a[5][c], x6 = a[6][c], x7 = a[7][c];
-        const float e0 = x0 + x4, e1 = x0 - x4, e2 = C2 * x2 + C6 * x6, e3 = C6 * x2 - C2 * x6;
-        const float o0 = C1 * x1 + C3 * x3 + C5 * x5 + C7 * x7;
-        const float o1 = C1 * x7 - C7 * x1 + C5 * x3 - C3 * x5;
-        const float o2 = C3 * x1 - C5 * x7 - C7 * x3 - C1 * x5;
-        const float o3 = C3 * x7 + C5 * x1 - C1 * x3 + C7 * x5;
-        a[0][c] = (e0 + e2 + o0) * S;
-        a[1][c] = (e1 + e3 + o2) * S;
-        a[2][c] = (e1 - e3 + o3) * S;
-        a[3][c] = (e0 - e2 - o1) * S;
-        a[4][c] = (e0 - e2 + o1) * S;
-        a[5][c] = (e1 - e3 - o3) * S;
-        a[6][c] = (e1 + e3 - o2) * S;
-        a[7][c] = (e0 + e2 - o0) * S;
+// In-place one-dimensional inverse transform of each column of a, four
+// columns to a vector.
+inline __attribute__((always_inline)) void idctColumns(float (&a)[8][8]) {
+    const __m128 c1 = _mm_set1_ps(C1), c2 = _mm_set1_ps(C2), c3 = _mm_set1_ps(C3), c5 = _mm_set1_ps(C5),
+                 c6 = _mm_set1_ps(C6), c7 = _mm_set1_ps(C7), s = _mm_set1_ps(S);
+    for (int c = 0; c < 8; c += 4) {
+        const __m128 x0 = _mm_loadu_ps(&a[0][c]), x1 = _mm_loadu_ps(&a[1][c]), x2 = _mm_loadu_ps(&a[2][c]),
+                     x3 = _mm_loadu_ps(&a[3][c]), x4 = _mm_loadu_ps(&a[4][c]), x5 = _mm_loadu_ps(&a[5][c]),
+                     x6 = _mm_loadu_ps(&a[6][c]), x7 = _mm_loadu_ps(&a[7][c]);
+        const __m128 e0 = _mm_add_ps(x0, x4), e1 = _mm_sub_ps(x0, x4);
+        const __m128 e2 = _mm_add_ps(_mm_mul_ps(c2, x2), _mm_mul_ps(c6, x6));
+        const __m128 e3 = _mm_sub_ps(_mm_mul_ps(c6, x2), _mm_mul_ps(c2, x6));
+        const __m128 o0 = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c1, x1), _mm_mul_ps(c3, x3)), _mm_mul_ps(c5, x5)),
+                                     _mm_mul_ps(c7, x7));
+        const __m128 o1 = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(_mm_mul_ps(c1, x7), _mm_mul_ps(c7, x1)), _mm_mul_ps(c5, x3)),
+                                     _mm_mul_ps(c3, x5));
+        const __m128 o2 = _mm_sub_ps(_mm_sub_ps(_mm_sub_ps(_mm_mul_ps(c3, x1), _mm_mul_ps(c5, x7)), _mm_mul_ps(c7, x3)),
+                                     _mm_mul_ps(c1, x5));
+        const __m128 o3 = _mm_add_ps(_mm_sub_ps(_mm_add_ps(_mm_mul_ps(c3, x7), _mm_mul_ps(c5, x1)), _mm_mul_ps(c1, x3)),
+                                     _mm_mul_ps(c7, x5));
+        _mm_storeu_ps(&a[0][c], _mm_mul_ps(_mm_add_ps(_mm_add_ps(e0, e2), o0), s));
+        _mm_storeu_ps(&a[1][c], _mm_mul_ps(_mm_add_ps(_mm_add_ps(e1, e3), o2), s));
+        _mm_storeu_ps(&a[2][c], _mm_mul_ps(_mm_add_ps(_mm_sub_ps(e1, e3), o3), s));
+        _mm_storeu_ps(&a[3][c], _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(e0, e2), o1), s));
+        _mm_storeu_ps(&a[4][c], _mm_mul_ps(_mm_add_ps(_mm_sub_ps(e0, e2), o1), s));
+        _mm_storeu_ps(&a[5][c], _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(e1, e3), o3), s));
+        _mm_storeu_ps(&a[6][c], _mm_mul_ps(_mm_sub_ps(_mm_add_ps(e1, e3), o2), s));
+        _mm_storeu_ps(&a[7][c], _mm_mul_ps(_mm_sub_ps(_mm_add_ps(e0, e2), o0), s));
     }
 }
 
-inline void transpose(float (&a)[8][8]) {
-    for (int i = 0; i < 8; ++i)
-        for (int j = i + 1; j < 8; ++j) std::swap(a[i][j], a[j][i]);
+inline __attribute__((always_inline)) void transpose(float (&a)[8][8]) {
+    __m128 q[8][2];
+    for (int r = 0; r < 8; ++r) {
+        q[r][0] = _mm_loadu_ps(&a[r][0]);
+        q[r][1] = _mm_loadu_ps(&a[r][4]);
+    }
+    for (int br = 0; br < 2; ++br)
+        for (int bc = 0; bc < 2; ++bc) {
+            __m128 r0 = q[4 * br][bc], r1 = q[4 * br + 1][bc], r2 = q[4 * br + 2][bc], r3 = q[4 * br + 3][bc];
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _mm_storeu_ps(&a[4 * bc][4 * br], r0);
+            _mm_storeu_ps(&a[4 * bc + 1][4 * br], r1);
+            _mm_storeu_ps(&a[4 * bc + 2][4 * br], r2);
+            _mm_storeu_ps(&a[4 * bc + 3][4 * br], r3);
+        }
 }
 
 // One block: coefficient z at coef[z x stride], factors by zigzag index;
