@@ -116,7 +116,10 @@ inline void storeRow8(uint8_t* p, uint32_t cols, const float* y, const float* cb
     uint8_t c0[8], c1[8], c2[8];
     if constexpr (N == 0) {
         saturate8(y, c0);
-        std::memcpy(p, c0, cols);
+        if (cols == 8)
+            std::memcpy(p, c0, 8);
+        else
+            std::memcpy(p, c0, cols);
         return;
     } else if constexpr (N == 5 || N == 12) {
         alignas(16) float r[8], g[8], b[8];
@@ -149,7 +152,10 @@ inline void storeRow8(uint8_t* p, uint32_t cols, const float* y, const float* cb
             w[3 * k + 1] = c1[k];
             w[3 * k + 2] = c2[k];
         }
-        std::memcpy(p, w, size_t(cols) * bpp);
+        if (cols == 8)
+            std::memcpy(p, w, 8 * bpp);
+        else
+            std::memcpy(p, w, size_t(cols) * bpp);
     } else {
         uint8_t o[24];
         for (int k = 0; k < 8; ++k) {
@@ -157,7 +163,10 @@ inline void storeRow8(uint8_t* p, uint32_t cols, const float* y, const float* cb
             o[3 * k + 1] = c1[k];
             o[3 * k + 2] = c2[k];
         }
-        std::memcpy(p, o, size_t(cols) * bpp);
+        if (cols == 8)
+            std::memcpy(p, o, 8 * bpp);
+        else
+            std::memcpy(p, o, size_t(cols) * bpp);
     }
 }
 
