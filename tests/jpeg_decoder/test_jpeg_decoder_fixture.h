@@ -13,6 +13,8 @@
 
 #include "jfif/jfif_parser.h"
 #include "jpeg/test_jpeg_encoder_fixture.h"
+#include "core/frame.h"
+#include "jpegdecoder.h"
 #include "jpegtables.h"
 
 namespace jpegdec {
@@ -162,6 +164,32 @@ inline int maxAbsDiff(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
     int m = 0;
     for (size_t i = 0; i < a.size(); ++i) m = std::max(m, std::abs(int(a[i]) - int(b[i])));
     return m;
+}
+
+// Coefficients of the decoder's last decode that differ from libjpeg's of
+// the same file (blocks of each component in raster order, natural order).
+inline size_t coefficientMismatches(const Decoder& d, const jpegtest::Coefficients& ref, uint32_t jpegFmt,
+                                    uint32_t width) {
+    const JpegDecoderProbe probe = probeJpegDecoder(componentOf<IDecoder>(d.h));
+    const uint32_t hs = jpegFmt == ORVA_JPEG_422 || jpegFmt == ORVA_JPEG_420 ? 2 : 1;
+    const uint32_t vs = jpegFmt == ORVA_JPEG_420 ? 2 : 1;
+    const uint32_t mcuCols = (width + 8 * hs - 1) / (8 * hs);
+    size_t mismatches = 0;
+    for (size_t k = 0; k < ref.comp.size(); ++k) {
+        const uint32_t h = k == 0 ? hs : 1, v = k == 0 ? vs : 1;
+        const uint32_t first = k == 0 ? 0 : hs * vs + uint32_t(k) - 1;
+        for (uint32_t by = 0; by < ref.blocksHigh[k]; ++by)
+            for (uint32_t bx = 0; bx < ref.blocksWide[k]; ++bx) {
+                const uint64_t m = uint64_t(by / v) * mcuCols + bx / h;
+                const uint32_t pos = first + (by % v) * h + bx % h;
+                if (m >= probe.mcuCount) return SIZE_MAX;
+                for (int n = 0; n < 64; ++n) {
+                    const int16_t ours = probe.coefficients[(uint64_t(pos) * 64 + kJpegZigzag[n]) * probe.stride + m];
+                    mismatches += ours != ref.comp[k][(size_t(by) * ref.blocksWide[k] + bx) * 64 + n];
+                }
+            }
+    }
+    return mismatches;
 }
 
 using DecoderTest = jpegtest::JpegEncoderTest;

@@ -130,6 +130,10 @@ TEST_F(DecoderTest, OwnEncoderOutput) {
         const std::vector<uint8_t> ref = referenceDecode(e.file, gray ? JCS_GRAYSCALE : JCS_RGB);
         Decoder d(gray ? ORVA_I8 : ORVA_RGB8, w, h, true);
         ASSERT_EQ(d.decodeFile(e.file), ORVA_OK);
+        // Entropy decoding is exact: the coefficients libjpeg reads from the file.
+        const jpegtest::Coefficients coef = jpegtest::readCoefficients(e.file);
+        ASSERT_TRUE(coef.ok) << coef.error;
+        EXPECT_EQ(coefficientMismatches(d, coef, fmt, w), 0u) << fmt;
         if (gray)
             EXPECT_LE(maxAbsDiff(d.pixels(), ref), 2);
         else

@@ -3,7 +3,6 @@
 // the ones libjpeg reads from the same files.
 #include <memory>
 
-#include "core/frame.h"
 #include "decoderentropy.h"
 #include "huffmandecode.h"
 #include "jpeg_decoder/test_jpeg_decoder_fixture.h"
@@ -284,25 +283,7 @@ TEST_F(DecoderTest, CoefficientsEqualLibjpeg) {
         const bool gray = c.fmt == ORVA_JPEG_GRAYSCALE;
         Decoder d(gray ? ORVA_I8 : ORVA_RGB8, std::max(64u, c.w), std::max(64u, c.h), true);
         ASSERT_EQ(d.decodeFile(file), ORVA_OK);
-        const JpegDecoderProbe probe = probeJpegDecoder(componentOf<IDecoder>(d.h));
-        const uint32_t hs = c.fmt == ORVA_JPEG_422 || c.fmt == ORVA_JPEG_420 ? 2 : 1;
-        const uint32_t vs = c.fmt == ORVA_JPEG_420 ? 2 : 1;
-        const uint32_t mcuCols = (c.w + 8 * hs - 1) / (8 * hs);
-        size_t mismatches = 0;
-        for (size_t k = 0; k < ref.comp.size(); ++k) {
-            const uint32_t h = k == 0 ? hs : 1, v = k == 0 ? vs : 1;
-            const uint32_t first = k == 0 ? 0 : hs * vs + uint32_t(k) - 1;
-            for (uint32_t by = 0; by < ref.blocksHigh[k]; ++by)
-                for (uint32_t bx = 0; bx < ref.blocksWide[k]; ++bx) {
-                    const uint64_t m = uint64_t(by / v) * mcuCols + bx / h;
-                    const uint32_t pos = first + (by % v) * h + bx % h;
-                    ASSERT_LT(m, probe.mcuCount);
-                    for (int n = 0; n < 64; ++n) {
-                        const int16_t ours = probe.coefficients[(uint64_t(pos) * 64 + kJpegZigzag[n]) * probe.stride + m];
-                        mismatches += ours != ref.comp[k][(size_t(by) * ref.blocksWide[k] + bx) * 64 + n];
-                    }
-                }
-        }
+        const size_t mismatches = coefficientMismatches(d, ref, c.fmt, c.w);
         EXPECT_EQ(mismatches, 0u) << "format " << c.fmt << " restart " << c.restart;
     }
 }
