@@ -200,7 +200,7 @@ private:
 
         std::memset(cachedSet.data(), 0, cachedSet.bytes());
         customSeparator.data()->rebuild = 1;
-        buildSeparatorTables(standardSeparator.data(), kJpegStandardHuffmanTables, colour ? 2 : 1);
+        buildSeparatorTables(standardSeparator.data(), kJpegStandardHuffmanTables, 2);
         std::memset(customDecode.data(), 0, sizeof(huffmanState_t));
         for (int i = 0; i < 4; ++i)
             buildHuffmanDecodeTable(&standardDecode.data()->table[i], &kJpegStandardHuffmanTables[i]);
@@ -353,7 +353,7 @@ private:
             ++customBuilds;
         }
         if (separate && customSeparator.data()->rebuild) {
-            buildSeparatorTables(customSeparator.data(), completedSet, colour ? 2 : 1);
+            buildSeparatorTables(customSeparator.data(), completedSet, 2);
             customSeparator.data()->rebuild = 0;
         }
         sep = customSeparator.data();

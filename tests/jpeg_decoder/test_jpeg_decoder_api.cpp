@@ -166,6 +166,25 @@ TEST_F(DecoderTest, CheckFlagReportsCorruptSegments) {
     EXPECT_EQ(unchecked.decode(info), ORVA_OK);
 }
 
+// The stream's own selectors on both paths: a gray stream coded with tables 1.
+TEST_F(DecoderTest, SelectorsChooseTheTables) {
+    for (uint32_t ri : {0u, 4u}) {
+        Stream s = stream(ORVA_JPEG_GRAYSCALE, 100, 60, ri);
+        Decoder d(ORVA_I8, 100, 64, true);
+        ASSERT_EQ(d.decode(s.info), ORVA_OK);
+        const std::vector<uint8_t> expect = d.pixels();
+        orvaJfifInfo_t moved = s.info;
+        moved.huffmanTables[1] = s.info.huffmanTables[0];
+        moved.huffmanTables[3] = s.info.huffmanTables[2];
+        std::memset(&moved.huffmanTables[0], 0, sizeof(moved.huffmanTables[0]));
+        std::memset(&moved.huffmanTables[2], 0, sizeof(moved.huffmanTables[2]));
+        moved.dcSelectors = moved.acSelectors = 1;
+        moved.quantTables[2][0] = 0;  // unused tables do not matter
+        ASSERT_EQ(d.decode(moved), ORVA_OK) << ri;
+        EXPECT_EQ(d.pixels(), expect) << ri;
+    }
+}
+
 TEST_F(DecoderTest, CustomTablesAreBuiltOncePerSet) {
     Stream custom = stream(ORVA_JPEG_444, 64, 64, 8, true);
     Stream standard = stream(ORVA_JPEG_444, 64, 64, 8, false);
