@@ -56,7 +56,10 @@ TEST_P(DecoderInterop, MatchesLibjpegTurbo) {
     Decoder d(ORVA_RGB8, maxW, maxH, true);
     ASSERT_EQ(d.status, ORVA_OK);
     ASSERT_EQ(d.decodeFile(file), ORVA_OK);
-    expectRgbClose(d.pixels(), rgb);
+    if (p.jpegFmt == ORVA_JPEG_444)
+        EXPECT_LE(maxAbsDiff(d.pixels(), rgb), 2);  // no chroma rounding to 8 bits before the matrix
+    else
+        expectRgbClose(d.pixels(), rgb);
     const std::vector<uint8_t> ycc = referenceDecode(file, JCS_YCbCr);
     Decoder d10(ORVA_CrCbY8, maxW, maxH), d11(ORVA_YCbCr8, maxW, maxH), d12(12, maxW, maxH);
     ASSERT_EQ(d10.decodeFile(file), ORVA_OK);
