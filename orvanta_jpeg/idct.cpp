@@ -157,11 +157,20 @@ inline void storeRow8(uint8_t* p, uint32_t cols, const float* y, const float* cb
         else
             std::memcpy(p, w, size_t(cols) * bpp);
     } else {
-        uint8_t o[24];
-        for (int k = 0; k < 8; ++k) {
-            o[3 * k] = c0[k];
-            o[3 * k + 1] = c1[k];
-            o[3 * k + 2] = c2[k];
+        // Interleave: 4-byte pixels c0 c1 c2 0 in two vectors, then each
+        // 64-bit pair of pixels packed to 6 bytes.
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c0));
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c1));
+        const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c2));
+        const __m128i ab = _mm_unpacklo_epi8(a, b);
+        const __m128i c_ = _mm_unpacklo_epi8(c, _mm_setzero_si128());
+        alignas(16) uint64_t q[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(q), _mm_unpacklo_epi16(ab, c_));
+        _mm_store_si128(reinterpret_cast<__m128i*>(q + 2), _mm_unpackhi_epi16(ab, c_));
+        uint8_t o[32];
+        for (int k = 0; k < 4; ++k) {
+            const uint64_t w = (q[k] & 0xFFFFFFull) | ((q[k] >> 8) & 0xFFFFFF000000ull);
+            std::memcpy(o + 6 * k, &w, 8);
         }
         if (cols == 8)
             std::memcpy(p, o, 8 * bpp);
