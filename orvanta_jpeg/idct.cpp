@@ -93,13 +93,17 @@ inline void inverseDct(const int16_t* coef, uint64_t stride, const float* factor
     transpose(a);
 }
 
-// Eight values rounded (+0.5, truncation) and saturated to 0..255.
-inline void saturate8(const float* v, uint8_t* out) {
+// Eight values rounded (+0.5, truncation) and saturated to 0..255, in the
+// low 8 bytes of the result.
+inline __m128i saturate8(__m128 v0, __m128 v1) {
     const __m128 lo = _mm_set1_ps(-1.0f), hi = _mm_set1_ps(256.0f), half = _mm_set1_ps(0.5f);
-    const __m128 a = _mm_add_ps(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(v), lo), hi), half);
-    const __m128 b = _mm_add_ps(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(v + 4), lo), hi), half);
+    const __m128 a = _mm_add_ps(_mm_min_ps(_mm_max_ps(v0, lo), hi), half);
+    const __m128 b = _mm_add_ps(_mm_min_ps(_mm_max_ps(v1, lo), hi), half);
     const __m128i w = _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(w, w));
+    return _mm_packus_epi16(w, w);
+}
+inline void saturate8(const float* v, uint8_t* out) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), saturate8(_mm_loadu_ps(v), _mm_loadu_ps(v + 4)));
 }
 
 inline void toFloat8(const uint8_t* p, float* out) {
@@ -122,19 +126,18 @@ inline void storeRow8(uint8_t* p, uint32_t cols, const float* y, const float* cb
             std::memcpy(p, c0, cols);
         return;
     } else if constexpr (N == 5 || N == 12) {
-        alignas(16) float r[8], g[8], b[8];
         const __m128 off = _mm_set1_ps(128.0f);
-        for (int k = 0; k < 8; k += 4) {
-            const __m128 yy = _mm_loadu_ps(y + k);
-            const __m128 u = _mm_sub_ps(_mm_loadu_ps(cb + k), off), v = _mm_sub_ps(_mm_loadu_ps(cr + k), off);
-            _mm_store_ps(r + k, _mm_add_ps(yy, _mm_mul_ps(_mm_set1_ps(1.402f), v)));
-            _mm_store_ps(g + k, _mm_sub_ps(_mm_sub_ps(yy, _mm_mul_ps(_mm_set1_ps(0.34414f), u)),
-                                           _mm_mul_ps(_mm_set1_ps(0.71414f), v)));
-            _mm_store_ps(b + k, _mm_add_ps(yy, _mm_mul_ps(_mm_set1_ps(1.772f), u)));
+        __m128 r[2], g[2], b[2];
+        for (int k = 0; k < 2; ++k) {
+            const __m128 yy = _mm_loadu_ps(y + 4 * k);
+            const __m128 u = _mm_sub_ps(_mm_loadu_ps(cb + 4 * k), off), v = _mm_sub_ps(_mm_loadu_ps(cr + 4 * k), off);
+            r[k] = _mm_add_ps(yy, _mm_mul_ps(_mm_set1_ps(1.402f), v));
+            g[k] = _mm_sub_ps(_mm_sub_ps(yy, _mm_mul_ps(_mm_set1_ps(0.34414f), u)), _mm_mul_ps(_mm_set1_ps(0.71414f), v));
+            b[k] = _mm_add_ps(yy, _mm_mul_ps(_mm_set1_ps(1.772f), u));
         }
-        saturate8(r, c0);
-        saturate8(g, c1);
-        saturate8(b, c2);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(c0), saturate8(r[0], r[1]));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(c1), saturate8(g[0], g[1]));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(c2), saturate8(b[0], b[1]));
     } else if constexpr (N == 10) {
         saturate8(y, c0);
         saturate8(cb, c1);
