@@ -101,6 +101,8 @@ int launchCopyWithOffset(uint32_t format, void* buffer, uint32_t bufferPitch, co
             for (uint32_t k = b.blockIdx.y * 8; k < b.blockIdx.y * 8 + 8 && k < height; ++k) {
                 const uint8_t* s = source + k * sourcePitch + c0;
                 if (copyImage) std::memcpy(buf + (Y + k) * bufferPitch + X + c0, s, bytes);
+                // Only rows near an edge are mirrored into the border.
+                if (k > Y + apron && k + Y + apron + 1 < height) continue;
                 for (uint64_t r = 0; r < H; ++r) {
                     if (r == Y) r = Y + height;  // border rows only
                     if (r >= H) break;

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 // Block bodies run compiled for AVX2 where the processor has it (the loops
 // are written for the compiler to vectorise); elsewhere for the baseline.
@@ -28,6 +31,89 @@ inline void runForCpu(const F& f) {
     f();
 }
 #endif
+
+// The vector helpers below are inlined into the block bodies; none is called
+// across translation units, so the vector calling convention does not matter.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+// 32-byte integer vectors of the compiler's vector extension.  Inside the
+// AVX2 body each is one register; elsewhere the compiler splits them, with
+// the same results.
+typedef int16_t vi16x16 __attribute__((vector_size(32)));
+typedef uint16_t vu16x16 __attribute__((vector_size(32)));
+typedef int32_t vi32x8 __attribute__((vector_size(32)));
+typedef uint32_t vu32x8 __attribute__((vector_size(32)));
+typedef uint16_t vu16x8 __attribute__((vector_size(16)));
+
+// Unaligned vector load and store.
+template <class V>
+ORVA_BODY_INLINE inline V loadVector(const void* p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <class V>
+ORVA_BODY_INLINE inline void storeVector(void* p, const V& v) {
+    std::memcpy(p, &v, sizeof v);
+}
+// Store that bypasses the caches (16-byte aligned p) where the processor
+// has one; after such stores a block ends with streamFence.
+template <class V>
+ORVA_BODY_INLINE inline void streamVector(void* p, const V& v) {
+#if defined(__x86_64__)
+    static_assert(sizeof(V) % 16 == 0, "whole 16-byte pieces");
+    for (size_t i = 0; i < sizeof(V); i += 16) {
+        __m128i piece;
+        std::memcpy(&piece, reinterpret_cast<const char*>(&v) + i, 16);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(static_cast<char*>(p) + i), piece);
+    }
+#else
+    std::memcpy(p, &v, sizeof v);
+#endif
+}
+ORVA_BODY_INLINE inline void streamFence() {
+#if defined(__x86_64__)
+    _mm_sfence();
+#endif
+}
+// Output frames from this size on are written with streaming stores: they
+// would only push the source rows out of the caches.
+constexpr uint64_t kStreamOutputBytes = uint64_t(4) << 20;
+
+// Lane-wise min(max(v, 0), L).
+template <int L, class V>
+ORVA_BODY_INLINE inline V clampVector(V v) {
+    v = v < 0 ? V{} : v;
+    return v > L ? V{} + L : v;
+}
+
+// Stores 16 pixel pairs as 96 bytes of RGB: the six bytes of pair k are the
+// 16-bit lanes k of a (red, green of the first pixel), b (blue of the first,
+// red of the second) and c (green, blue of the second).
+template <bool stream>
+ORVA_BODY_INLINE inline void storeRgbPairs(uint8_t* d, const vu16x16& a, const vu16x16& b, const vu16x16& c) {
+    auto put = [](uint8_t* p, const vu16x8& v) ORVA_BODY_INLINE {
+        if constexpr (stream) streamVector(p, v);
+        else storeVector(p, v);
+    };
+    const vu16x8 halves[2][3] = {
+        {__builtin_shufflevector(a, a, 0, 1, 2, 3, 4, 5, 6, 7), __builtin_shufflevector(b, b, 0, 1, 2, 3, 4, 5, 6, 7),
+         __builtin_shufflevector(c, c, 0, 1, 2, 3, 4, 5, 6, 7)},
+        {__builtin_shufflevector(a, a, 8, 9, 10, 11, 12, 13, 14, 15),
+         __builtin_shufflevector(b, b, 8, 9, 10, 11, 12, 13, 14, 15),
+         __builtin_shufflevector(c, c, 8, 9, 10, 11, 12, 13, 14, 15)}};
+    for (int h = 0; h < 2; ++h, d += 48) {
+        const vu16x8 x = halves[h][0], y = halves[h][1], z = halves[h][2];
+        const vu16x8 t0 = __builtin_shufflevector(x, y, 0, 8, 0, 1, 9, 1, 2, 10);
+        const vu16x8 t1 = __builtin_shufflevector(x, y, 3, 3, 11, 3, 4, 12, 4, 5);
+        const vu16x8 t2 = __builtin_shufflevector(x, y, 13, 6, 6, 14, 7, 7, 15, 7);
+        put(d, __builtin_shufflevector(t0, z, 0, 1, 8, 3, 4, 9, 6, 7));
+        put(d + 16, __builtin_shufflevector(t1, z, 10, 1, 2, 11, 4, 5, 12, 7));
+        put(d + 32, __builtin_shufflevector(t2, z, 0, 13, 2, 3, 14, 5, 6, 15));
+    }
+}
 
 template <int L>
 inline int clampSample(int v) {

@@ -9,93 +9,109 @@
 
 namespace {
 
-// One block's output: pixels X0 .. X0 + nx - 1 of rows Y0 .. Y0 + ny - 1
-// (clipped to the image), each computed around padded (X + 2 + x, Y + 2 + y)
-// where red samples lie at even columns of even rows.
-//
-// The block's source rows are first split into even and odd columns, so that
-// every filter tap is a unit-stride read; one loop step then yields an even
-// and an odd column with the two filters each of them needs.  Sums are
-// signed (16-bit suffices for 8-bit samples, 32-bit otherwise), shifts
-// truncate toward minus infinity.
-template <int L, class S, class Out>
-inline ORVA_BODY_INLINE void malvarBlock(const S* src, uint64_t pitch, const Out& out, uint32_t width,
-                                         uint32_t height, uint32_t x, uint32_t y, uint32_t X0, uint32_t nx,
-                                         int64_t Y0, uint32_t ny) {
-    using A = std::conditional_t<sizeof(S) == 1, int16_t, int32_t>;
-    using V = typename Out::value_type;
-    constexpr int kRows = 20, kPairs = 72, kCols = 2 * kPairs;
+// Column pairs of a row read as words of two samples, split into the first
+// and the second sample of each pair: 16 pairs of 8-bit samples in 16-bit
+// lanes, 8 pairs of 12/16-bit samples in 32-bit lanes.  Sums stay in the
+// lanes (8-bit filters stay below 2^15, 16-bit ones below 2^31).
+template <class S>
+struct HqliLanes;
+template <>
+struct HqliLanes<uint8_t> {
+    using Word = vu16x16;
+    using Acc = vi16x16;
+    static constexpr int pairs = 16, shift = 8;
+    static constexpr unsigned mask = 0xFF;
+};
+template <>
+struct HqliLanes<uint16_t> {
+    using Word = vu32x8;
+    using Acc = vi32x8;
+    static constexpr int pairs = 8, shift = 16;
+    static constexpr unsigned mask = 0xFFFF;
+};
+
+// Red, green and blue at one kind of site from the sample Q, the sums of
+// its direct neighbours (ns, we) and of those two steps away (ns2, we2),
+// and the sum d of its four diagonal neighbours.
+template <int L, bool redRow, bool redColumn, class A>
+ORVA_BODY_INLINE inline void hqliSite(A q, A ns, A we, A ns2, A we2, A d, A& r, A& g, A& b) {
+    if constexpr (redRow == redColumn) {  // red or blue site
+        const A cross = clampVector<L>((4 * q + 2 * (ns + we) - (ns2 + we2)) >> 3);
+        const A diag = clampVector<L>((12 * q + 4 * d - 3 * (ns2 + we2)) >> 4);
+        if constexpr (redRow) r = q, g = cross, b = diag;
+        else r = diag, g = cross, b = q;
+    } else {  // green site
+        const A alongRow = clampVector<L>((10 * q + 8 * we - 2 * we2 - 2 * d + ns2) >> 4);
+        const A alongCol = clampVector<L>((10 * q + 8 * ns - 2 * ns2 - 2 * d + we2) >> 4);
+        if constexpr (redRow) r = alongRow, g = q, b = alongCol;
+        else r = alongCol, g = q, b = alongRow;
+    }
+}
+
+// The pixel pairs (c + 2k, c + 2k + 1), k = 0 .. pairs - 1 (a multiple of
+// the lanes' pairs), c the column rows[0..4] point at: the rows two and one
+// above the centre row, the centre row, and one and two below.  Reads
+// columns c - 2 .. c + 2 pairs + 1.  sink(k, r, g, b of the first and of
+// the second pixels) receives each vector of pairs.
+template <int L, class S, bool redRow, bool firstRed, class Sink>
+ORVA_BODY_INLINE inline void hqliPairs(const S* const* rows, int pairs, const Sink& sink) {
+    using Ln = HqliLanes<S>;
+    using Wd = typename Ln::Word;
+    using A = typename Ln::Acc;
+    for (int k = 0; k < pairs; k += Ln::pairs) {
+        auto ld = [&](int r, int offset) ORVA_BODY_INLINE { return loadVector<Wd>(rows[r] + 2 * k + offset); };
+        auto lo = [](const Wd& w) ORVA_BODY_INLINE { return (A)(w & Ln::mask); };
+        auto hi = [](const Wd& w) ORVA_BODY_INLINE { return (A)(w >> Ln::shift); };
+        const Wd w0 = ld(0, 0), w4 = ld(4, 0);
+        const Wd w1m = ld(1, -2), w1 = ld(1, 0), w1p = ld(1, 2);
+        const Wd w2m = ld(2, -2), w2 = ld(2, 0), w2p = ld(2, 2);
+        const Wd w3m = ld(3, -2), w3 = ld(3, 0), w3p = ld(3, 2);
+        A r1, g1, b1, r2, g2, b2;
+        hqliSite<L, redRow, firstRed>(lo(w2), lo(w1) + lo(w3), hi(w2m) + hi(w2), lo(w0) + lo(w4), lo(w2m) + lo(w2p),
+                                      (hi(w1m) + hi(w1)) + (hi(w3m) + hi(w3)), r1, g1, b1);
+        hqliSite<L, redRow, !firstRed>(hi(w2), hi(w1) + hi(w3), lo(w2) + lo(w2p), hi(w0) + hi(w4), hi(w2m) + hi(w2p),
+                                       (lo(w1) + lo(w1p)) + (lo(w3) + lo(w3p)), r2, g2, b2);
+        sink(k, r1, g1, b1, r2, g2, b2);
+    }
+}
+
+// One block's output: pixels X0 .. X0 + step - 1 of rows Y0 .. Y0 + ny - 1,
+// clipped to the image; pixel (X, Y) is padded (X + 2 + x, Y + 2 + y), red
+// samples at even columns of even rows.  Every row computes C pixels from
+// X0 (C - step of them beyond the block, not written).  Blocks whose reads
+// reach past the padded width first copy their rows into a zero-filled
+// tile.  writeRow(Y, n, full, rows, redRow) computes and writes the n
+// pixels of row Y (full: n is step).
+template <class S, uint32_t x, int C, int step, int ny, class WriteRow>
+ORVA_BODY_INLINE inline void hqliBlock(const S* src, uint64_t pitch, uint32_t width, uint32_t height, uint32_t y,
+                                       uint32_t X0, int64_t Y0, const WriteRow& writeRow) {
     if (X0 >= width) return;
-    const int n = int(std::min<uint32_t>(nx, width - X0));
+    const int n = int(std::min<uint32_t>(step, width - X0));
     const int64_t yBegin = std::max<int64_t>(Y0, 0), yEnd = std::min<int64_t>(Y0 + ny, height);
     if (yBegin >= yEnd) return;
-
-    const int64_t c0 = int64_t(X0) + 2 + x;  // padded column of the first pixel
-    const int64_t cb = (c0 - 2) & ~int64_t(1);
-    const int K = int((c0 + n + 1 - cb) / 2) + 2;  // pairs read: columns cb .. cb + 2K - 1
-    const int64_t W = int64_t(width) + 4 + x;     // padded width
-    const int64_t rFirst = yBegin + y;           // padded row of the first row read
-    const int rows = int(yEnd - yBegin) + 4;
-    A E[kRows][kPairs], O[kRows][kPairs];
-    for (int j = 0; j < rows; ++j) {
-        const S* row = src + uint64_t(rFirst + j) * pitch;
-        const int inside = int(std::clamp<int64_t>((W - cb + 1) / 2, 0, K));  // pairs with an even column inside
-        for (int k = 0; k < inside; ++k) E[j][k] = A(row[cb + 2 * k]);
-        for (int k = inside; k < K; ++k) E[j][k] = 0;
-        const int insideOdd = int(std::clamp<int64_t>((W - cb) / 2, 0, K));
-        for (int k = 0; k < insideOdd; ++k) O[j][k] = A(row[cb + 2 * k + 1]);
-        for (int k = insideOdd; k < K; ++k) O[j][k] = 0;
+    const uint64_t c0 = uint64_t(X0) + 2 + x;
+    const uint64_t W = uint64_t(width) + 4 + x;
+    const bool direct = c0 + C + 2 <= W;
+    // Blocks run along the row: fetch the next block's columns meanwhile.
+    for (int64_t r = yBegin; r < yEnd + 4; ++r) {
+        const char* next = reinterpret_cast<const char*>(src + uint64_t(r + y) * pitch + c0 + C + 2);
+        for (size_t b = 0; b < C * sizeof(S); b += 64) __builtin_prefetch(next + b);
     }
-
-    V R[kCols], G[kCols], B[kCols];  // indexed by padded column - cb
+    constexpr int TW = C + 4;
+    S tile[ny + 4][TW];
+    if (!direct) {
+        const int inside = int(std::min<uint64_t>(W - (c0 - 2), TW));
+        for (int64_t r = yBegin; r < yEnd + 4; ++r) {
+            S* t = tile[r - yBegin];
+            std::memcpy(t, src + uint64_t(r + y) * pitch + (c0 - 2), sizeof(S) * size_t(inside));
+            std::memset(t + inside, 0, sizeof(S) * size_t(TW - inside));
+        }
+    }
     for (int64_t Y = yBegin; Y < yEnd; ++Y) {
-        const int j = int(Y - yBegin) + 2;  // row of the centre in E and O
-        const A* __restrict e0 = E[j - 2];
-        const A* __restrict e1 = E[j - 1];
-        const A* __restrict e2 = E[j];
-        const A* __restrict e3 = E[j + 1];
-        const A* __restrict e4 = E[j + 2];
-        const A* __restrict o0 = O[j - 2];
-        const A* __restrict o1 = O[j - 1];
-        const A* __restrict o2 = O[j];
-        const A* __restrict o3 = O[j + 1];
-        const A* __restrict o4 = O[j + 2];
-        auto pairs = [&](auto redTag) ORVA_BODY_INLINE {
-            for (int k = 1; k < K - 1; ++k) {
-                // Even column: centre e2[k].
-                const A qe = e2[k];
-                const A nsE = A(e1[k] + e3[k]), weE = A(o2[k - 1] + o2[k]);
-                const A ns2E = A(e0[k] + e4[k]), we2E = A(e2[k - 1] + e2[k + 1]);
-                const A dE = A((o1[k - 1] + o1[k]) + (o3[k - 1] + o3[k]));
-                // Odd column: centre o2[k].
-                const A qo = o2[k];
-                const A nsO = A(o1[k] + o3[k]), weO = A(e2[k] + e2[k + 1]);
-                const A ns2O = A(o0[k] + o4[k]), we2O = A(o2[k - 1] + o2[k + 1]);
-                const A dO = A((e1[k] + e1[k + 1]) + (e3[k] + e3[k + 1]));
-                A er, eg, eb, orr, og, ob;
-                if constexpr (decltype(redTag)::value) {  // red site at the even column, green at the odd one
-                    er = qe;
-                    eg = A(clampSample<L>(A(4 * qe + 2 * (nsE + weE) - (ns2E + we2E)) >> 3));
-                    eb = A(clampSample<L>(A(12 * qe + 4 * dE - 3 * (ns2E + we2E)) >> 4));
-                    orr = A(clampSample<L>(A(10 * qo + 8 * weO - 2 * we2O - 2 * dO + ns2O) >> 4));
-                    og = qo;
-                    ob = A(clampSample<L>(A(10 * qo + 8 * nsO - 2 * ns2O - 2 * dO + we2O) >> 4));
-                } else {  // green at the even column, blue site at the odd one
-                    er = A(clampSample<L>(A(10 * qe + 8 * nsE - 2 * ns2E - 2 * dE + we2E) >> 4));
-                    eg = qe;
-                    eb = A(clampSample<L>(A(10 * qe + 8 * weE - 2 * we2E - 2 * dE + ns2E) >> 4));
-                    orr = A(clampSample<L>(A(12 * qo + 4 * dO - 3 * (ns2O + we2O)) >> 4));
-                    og = A(clampSample<L>(A(4 * qo + 2 * (nsO + weO) - (ns2O + we2O)) >> 3));
-                    ob = qo;
-                }
-                R[2 * k] = V(er), G[2 * k] = V(eg), B[2 * k] = V(eb);
-                R[2 * k + 1] = V(orr), G[2 * k + 1] = V(og), B[2 * k + 1] = V(ob);
-            }
-        };
-        if (((Y + 2 + y) & 1) == 0) pairs(std::true_type{});
-        else pairs(std::false_type{});
-        const int o = int(c0 - cb);
-        out.row(uint32_t(Y), X0, uint32_t(n), R + o, G + o, B + o);
+        const S* rows[5];
+        for (int j = 0; j < 5; ++j)
+            rows[j] = direct ? src + uint64_t(Y + y + j) * pitch + c0 : tile[Y - yBegin + j] + 2;
+        writeRow(uint32_t(Y), n, n == step, rows, ((Y + y) & 1) == 0);
     }
 }
 
@@ -106,6 +122,7 @@ inline ORVA_BODY_INLINE void malvarBlock(const S* src, uint64_t pitch, const Out
 template <uint64_t blockWidth, uint64_t blockRows, uint32_t x, uint32_t y, uint32_t halo, uint32_t format>
 struct MalvarKernel {
     static_assert(format == 0 && halo == 2, "8-bit sources");
+    static constexpr int C = int(blockWidth);
     static constexpr uint32_t step = uint32_t(x ? blockWidth - 4 : blockWidth);
     const uint32_t* src;
     uint64_t srcPitch;  // bytes
@@ -113,11 +130,37 @@ struct MalvarKernel {
     uint64_t dstPitch;  // bytes
     uint32_t W, H;
     void operator()(const gpurt::BlockIdx& b) const {
-        const InterleavedRgb8Out<uint8_t> out{dst, dstPitch};
-        runForCpu([&]() ORVA_BODY_INLINE {
-            malvarBlock<255>(reinterpret_cast<const uint8_t*>(src), srcPitch, out, W - 4 - x, H - 4 - y, x, y,
-                             step * b.blockIdx.x, step, int64_t(blockRows) * b.blockIdx.y - y, uint32_t(blockRows));
-        });
+        runForCpu([&]() ORVA_BODY_INLINE { body(b.blockIdx.x, b.blockIdx.y); });
+    }
+    ORVA_BODY_INLINE inline void body(uint32_t bx, uint32_t by) const {
+        const uint32_t X0 = step * bx;
+        const bool stream = streams();
+        auto writeRow = [&](uint32_t Y, int n, bool full, const uint8_t* const* rows, bool redRow) ORVA_BODY_INLINE {
+            uint8_t* d = dst + uint64_t(Y) * dstPitch + uint64_t(X0) * 3;
+            alignas(32) uint8_t line[3 * C];
+            // Whole 128-pixel rows go straight to the destination.
+            const bool straight = x == 0 && full;
+            uint8_t* o = straight ? d : line;
+            auto sink = [&](int k, auto r1, auto g1, auto b1, auto r2, auto g2, auto b2) ORVA_BODY_INLINE {
+                auto pack = [](auto a, auto c) ORVA_BODY_INLINE { return (vu16x16)a | ((vu16x16)c << 8); };
+                if (straight && stream) storeRgbPairs<true>(o + 6 * k, pack(r1, g1), pack(b1, r2), pack(g2, b2));
+                else storeRgbPairs<false>(o + 6 * k, pack(r1, g1), pack(b1, r2), pack(g2, b2));
+            };
+            if (redRow) hqliPairs<255, uint8_t, true, x == 0>(rows, C / 2, sink);
+            else hqliPairs<255, uint8_t, false, x == 0>(rows, C / 2, sink);
+            if (o == d) return;
+            if (full) std::memcpy(d, line, 3 * step);
+            else std::memcpy(d, line, 3 * size_t(n));
+        };
+        hqliBlock<uint8_t, x, C, step, int(blockRows)>(reinterpret_cast<const uint8_t*>(src), srcPitch, W - 4 - x,
+                                                       H - 4 - y, y, X0, int64_t(blockRows) * by - y, writeRow);
+        if (stream) streamFence();
+    }
+    // Large frames with 16-byte aligned rows.
+    bool streams() const {
+        const uint64_t bytes = dstPitch * (H - 4 - y);
+        const uintptr_t a = reinterpret_cast<uintptr_t>(dst) | uintptr_t(dstPitch);
+        return bytes >= kStreamOutputBytes && (a & 15) == 0;
     }
 };
 
@@ -125,6 +168,8 @@ struct MalvarKernel {
 template <uint64_t blockWidth, uint64_t blockRows, uint32_t x, uint32_t y, uint32_t halo, uint32_t format>
 struct MalvarKernel16 {
     static_assert((format == 2 || format == 4) && halo == 2, "12/16-bit sources");
+    static constexpr int C = int(blockWidth);
+    static constexpr int L = int(SurfaceTrait<format>::maxValue);
     static constexpr uint32_t step = uint32_t(x ? blockWidth - 2 : blockWidth);
     const uint32_t* src;
     uint64_t srcPitch;  // samples
@@ -134,12 +179,47 @@ struct MalvarKernel16 {
     uint64_t dstPitch;  // samples
     uint32_t W, H;
     void operator()(const gpurt::BlockIdx& b) const {
-        const PlanarRgb16Out<uint16_t> out{red, green, blue, dstPitch};
-        runForCpu([&]() ORVA_BODY_INLINE {
-            malvarBlock<SurfaceTrait<format>::maxValue>(reinterpret_cast<const uint16_t*>(src), srcPitch, out,
-                                                        W - 4 - x, H - 4 - y, x, y, step * b.blockIdx.x, step,
-                                                        int64_t(blockRows) * b.blockIdx.y - y, uint32_t(blockRows));
-        });
+        runForCpu([&]() ORVA_BODY_INLINE { body(b.blockIdx.x, b.blockIdx.y); });
+    }
+    ORVA_BODY_INLINE inline void body(uint32_t bx, uint32_t by) const {
+        const uint32_t X0 = step * bx;
+        const bool stream = streams();
+        auto writeRow = [&](uint32_t Y, int n, bool full, const uint16_t* const* rows, bool redRow) ORVA_BODY_INLINE {
+            const uint64_t at = uint64_t(Y) * dstPitch + X0;
+            uint16_t* d[3] = {red + at, green + at, blue + at};
+            alignas(32) uint16_t line[3][C];
+            const bool straight = x == 0 && full;  // whole 64-pixel rows go straight to the planes
+            uint16_t* o[3] = {straight ? d[0] : line[0], straight ? d[1] : line[1], straight ? d[2] : line[2]};
+            auto sink = [&](int k, auto r1, auto g1, auto b1, auto r2, auto g2, auto b2) ORVA_BODY_INLINE {
+                auto pack = [](auto a, auto c) ORVA_BODY_INLINE { return (vu32x8)a | ((vu32x8)c << 16); };
+                if (straight && stream) {
+                    streamVector(o[0] + 2 * k, pack(r1, r2));
+                    streamVector(o[1] + 2 * k, pack(g1, g2));
+                    streamVector(o[2] + 2 * k, pack(b1, b2));
+                    return;
+                }
+                storeVector(o[0] + 2 * k, pack(r1, r2));
+                storeVector(o[1] + 2 * k, pack(g1, g2));
+                storeVector(o[2] + 2 * k, pack(b1, b2));
+            };
+            if (redRow) hqliPairs<L, uint16_t, true, x == 0>(rows, C / 2, sink);
+            else hqliPairs<L, uint16_t, false, x == 0>(rows, C / 2, sink);
+            if (straight) return;
+            for (int c = 0; c < 3; ++c) {
+                if (full) std::memcpy(d[c], line[c], 2 * step);
+                else std::memcpy(d[c], line[c], 2 * size_t(n));
+            }
+        };
+        hqliBlock<uint16_t, x, C, step, int(blockRows)>(reinterpret_cast<const uint16_t*>(src), srcPitch, W - 4 - x,
+                                                        H - 4 - y, y, X0, int64_t(blockRows) * by - y, writeRow);
+        if (stream) streamFence();
+    }
+    // Large frames with 16-byte aligned rows in all three planes.
+    bool streams() const {
+        const uint64_t bytes = 6 * dstPitch * (H - 4 - y);
+        const uintptr_t a = reinterpret_cast<uintptr_t>(red) | reinterpret_cast<uintptr_t>(green) |
+                            reinterpret_cast<uintptr_t>(blue) | uintptr_t(2 * dstPitch);
+        return bytes >= kStreamOutputBytes && (a & 15) == 0;
     }
 };
 
