@@ -4,6 +4,7 @@
 // table so that a copy can check each device-side pointer against a live
 // device allocation (start inside it, whole range inside it) before a byte
 // moves.
+#include <sys/mman.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
@@ -26,10 +27,25 @@ bool roundUp(size_t bytes, size_t alignment, size_t* out) {
     return true;
 }
 
+// Large device blocks are backed by huge pages where the kernel offers them:
+// kernels stride through image planes, and 4 KiB pages make nearly every
+// row step a TLB miss.
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kHugePageFrom = size_t(8) << 20;
+
+size_t alignmentFor(AllocKind kind, size_t bytes) {
+    if (kind != AllocKind::Device) return kPinnedAlignment;
+    return bytes >= kHugePageFrom ? kHugePage : kDeviceAlignment;
+}
+
 void* rawAlloc(size_t bytes, size_t alignment) {
     size_t rounded;
     if (!roundUp(bytes, alignment, &rounded)) return nullptr;
-    return ::operator new(rounded, std::align_val_t(alignment), std::nothrow);
+    void* p = ::operator new(rounded, std::align_val_t(alignment), std::nothrow);
+#ifdef MADV_HUGEPAGE
+    if (p && alignment == kHugePage) madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+    return p;
 }
 
 void rawFree(void* p, size_t alignment) { ::operator delete(p, std::align_val_t(alignment)); }
@@ -71,7 +87,7 @@ Error allocate(void** ptr, size_t bytes, AllocKind kind) {
         return Success;
     }
     int device = currentDevice();
-    size_t alignment = kind == AllocKind::Device ? kDeviceAlignment : kPinnedAlignment;
+    const size_t alignment = alignmentFor(kind, bytes);
     if (kind == AllocKind::Device) {
         // Reserve the bytes against the device's capacity first.
         std::lock_guard<std::mutex> lock(s.configMutex);
@@ -124,7 +140,7 @@ Error release(void* p, AllocKind kind) {
         if (static_cast<size_t>(a.device) < s.allocatedBytes.size())
             s.allocatedBytes[static_cast<size_t>(a.device)] -= a.bytes;
     }
-    rawFree(p, kind == AllocKind::Device ? kDeviceAlignment : kPinnedAlignment);
+    rawFree(p, alignmentFor(kind, a.bytes));
     return Success;
 }
 
