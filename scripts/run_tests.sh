@@ -7,4 +7,4 @@ bash scripts/setup.sh
 dir=${1:-build-tests}; shift || true
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVA_BUILD_BENCH=ON "$@"
 cmake --build "$dir" -j"$(nproc)"
-ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" --timeout 900
+ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" --timeout 900 2>&1 | tee "$dir/ctest.log"
