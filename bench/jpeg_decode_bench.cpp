@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 #include "gpurt/gpurt_control.h"
 #include "jfif/jfif_parser.h"
+#include "core/orvadevicesurfacebuffer.h"
 #include "orvanta_sdk.h"
 
 namespace {
@@ -84,6 +86,18 @@ void orvaDecode(benchmark::State& state, int threads) {
     gpurt::control::setWorkerThreads(threads);
     // The first decode touches the decoder's memory for the first time.
     if (orvaJpegDecode(h, &info) != ORVA_OK) state.SkipWithError("decode failed");
+    // JPEG_DECODE_BENCH_DUMP=path: the decoded image, rows packed, for
+    // comparing the output of two builds.
+    if (const char* path = std::getenv("JPEG_DECODE_BENCH_DUMP")) {
+        std::vector<uint8_t> px(size_t(kW) * kH * 3);
+        for (uint32_t y = 0; y < kH; ++y)
+            gpurt::memcpy(px.data() + size_t(y) * kW * 3, dst->data() + uint64_t(y) * dst->pitch, size_t(kW) * 3,
+                          gpurt::MemcpyDeviceToHost);
+        if (FILE* f = std::fopen(path, "wb")) {
+            std::fwrite(px.data(), 1, px.size(), f);
+            std::fclose(f);
+        }
+    }
     for (auto _ : state) {
         if (orvaJpegDecode(h, &info) != ORVA_OK) {
             state.SkipWithError("decode failed");

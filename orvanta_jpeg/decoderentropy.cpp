@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "component.h"
+#include "jpegtables.h"
 #include "copies.h"
 #include "orvaexception.h"
 #include "streamglobal.h"
@@ -317,6 +318,9 @@ void launchHuffmanDecode(uint32_t components, rleToken_t* tokens, decoderError_t
                          uint32_t dcSelectors, uint32_t acSelectors, uint32_t mcuCount, uint32_t interval,
                          uint32_t stride, McuDesc scan) {
     const uint32_t segments = (mcuCount + interval - 1) / interval;
+    uint64_t blocksPerMcu = 0;
+    for (uint32_t i = 0; i < components; ++i) blocksPerMcu += scan.blocks[i];
+    (void)stride;
     launchLabelled("HuffmanDecodeKernel", "Huffman", foldedGrid((segments + 255) / 256), 256,
                    [=](const gpurt::BlockIdx& b) {
         const uint64_t streamBits = uint64_t(streamTotals[1]) * 8;
@@ -335,7 +339,7 @@ void launchHuffmanDecode(uint32_t components, rleToken_t* tokens, decoderError_t
                     const HuffmanDecodeTable& dc = tables->table[(dcSelectors >> (8 * i)) & 1];
                     const HuffmanDecodeTable& ac = tables->table[2 + ((acSelectors >> (8 * i)) & 1)];
                     for (uint32_t bk = 0; bk < scan.blocks[i]; ++bk) {
-                        rleToken_t* t = tokens + uint64_t(scan.first[i] + bk) * 64 * stride + m;
+                        rleToken_t* t = tokens + (m * blocksPerMcu + scan.first[i] + bk) * 64;
                         uint32_t tok = 0, sym = 0;
                         if (!r.token(dc, tok, sym)) {
                             failed = true;
@@ -346,10 +350,10 @@ void launchHuffmanDecode(uint32_t components, rleToken_t* tokens, decoderError_t
                         for (uint32_t j = 1; j < 64; ++j) {
                             if (!r.token(ac, tok, sym)) {
                                 failed = true;
-                                t[uint64_t(j) * stride] = 0;  // ends the block
+                                t[j] = 0;  // ends the block
                                 break;
                             }
-                            t[uint64_t(j) * stride] = tok;
+                            t[j] = tok;
                             if (sym == 0) break;
                             k += (sym >> 4) + 1;
                             if (k >= 64) break;
@@ -364,35 +368,38 @@ void launchHuffmanDecode(uint32_t components, rleToken_t* tokens, decoderError_t
 
 // ------------------------------------------------------- run-length decoding
 
-void launchRleDecode(uint32_t components, int16_t* coefficients, const rleToken_t* tokens, uint32_t componentOrder,
-                     uint32_t mcuCount, uint32_t stride, McuDesc frame, McuDesc scan) {
+void launchRleDecode(uint32_t components, int16_t* coefficients, int16_t* dcPlane, const rleToken_t* tokens,
+                     uint32_t componentOrder, uint32_t mcuCount, uint32_t stride, McuDesc frame, McuDesc scan) {
+    uint64_t blocksPerMcu = 0;
+    for (uint32_t i = 0; i < components; ++i) blocksPerMcu += scan.blocks[i];
     launchLabelled("RleDecodeKernel", "RLE", foldedGrid((mcuCount + 127) / 128), 128, [=](const gpurt::BlockIdx& b) {
         const uint64_t m0 = foldedBlockIndex(b) * 128;
         const uint64_t m1 = std::min<uint64_t>(m0 + 128, mcuCount);
-        const uint32_t n = static_cast<uint32_t>(m1 - m0);
-        // The blocks of the thread block's MCUs, written out slot by slot.
-        alignas(16) int16_t blocks[64][128];
-        for (uint32_t i = 0; i < components; ++i) {
-            const uint32_t k = (componentOrder >> (8 * i)) & 255;
-            for (uint32_t bk = 0; bk < scan.blocks[i]; ++bk) {
-                const rleToken_t* src = tokens + uint64_t(scan.first[i] + bk) * 64 * stride + m0;
-                int16_t* dst = coefficients + uint64_t(frame.first[k] + bk) * 64 * stride + m0;
-                std::memset(blocks, 0, sizeof(blocks));
-                for (uint32_t m = 0; m < n; ++m) {
-                    const uint32_t dcTok = src[m];
-                    blocks[0][m] = static_cast<int16_t>(extend((dcTok >> 8) & 0xFFFF, dcTok & 15));
+        for (uint64_t m = m0; m < m1; ++m) {
+            const rleToken_t* mcuTokens = tokens + m * blocksPerMcu * 64;
+            int16_t* mcuCoefficients = coefficients + m * blocksPerMcu * 64;
+            for (uint32_t i = 0; i < components; ++i) {
+                const uint32_t k = (componentOrder >> (8 * i)) & 255;
+                for (uint32_t bk = 0; bk < scan.blocks[i]; ++bk) {
+                    const rleToken_t* src = mcuTokens + uint64_t(scan.first[i] + bk) * 64;
+                    const uint32_t pos = frame.first[k] + bk;
+                    alignas(16) int16_t blk[64] = {};
+                    const uint32_t dcTok = src[0];
+                    const int16_t dc = static_cast<int16_t>(extend((dcTok >> 8) & 0xFFFF, dcTok & 15));
+                    blk[0] = dc;
                     uint32_t z = 1;
                     for (uint32_t j = 1; j < 64; ++j) {
-                        const uint32_t t = src[uint64_t(j) * stride + m];
+                        const uint32_t t = src[j];
                         const uint32_t sym = t & 255;
                         if (sym == 0) break;
                         z += sym >> 4;
                         if (z > 63) break;
-                        blocks[z][m] = static_cast<int16_t>(extend((t >> 8) & 0xFFFF, sym & 15));
+                        blk[kJpegNaturalOrder[z]] = static_cast<int16_t>(extend((t >> 8) & 0xFFFF, sym & 15));
                         if (++z > 63) break;
                     }
+                    std::memcpy(mcuCoefficients + uint64_t(pos) * 64, blk, sizeof(blk));
+                    dcPlane[uint64_t(pos) * stride + m] = dc;
                 }
-                for (uint32_t z = 0; z < 64; ++z) std::memcpy(dst + uint64_t(z) * stride, blocks[z], n * 2);
             }
         }
     });
@@ -400,7 +407,7 @@ void launchRleDecode(uint32_t components, int16_t* coefficients, const rleToken_
 
 // ------------------------------------------------------------ DC restoration
 
-void launchDCRestore(uint32_t components, DcWorkArea& work, int16_t* coefficients, uint32_t mcuCount,
+void launchDCRestore(uint32_t components, DcWorkArea& work, int16_t* dcPlane, uint32_t mcuCount,
                      uint32_t stride, uint32_t interval, McuDesc frame) {
     const uint32_t segments = (mcuCount + interval - 1) / interval;
     if (segments > work.capacity) orvaRaise(ORVA_INTERNAL_ERROR, "DCRestore", 80);
@@ -411,7 +418,7 @@ void launchDCRestore(uint32_t components, DcWorkArea& work, int16_t* coefficient
         const uint32_t first = frame.first[i];
         for (uint32_t k = 0; k < n; ++k)
             launchScan(work.scan, prefix + uint64_t(first + k) * stride, work.total.data(),
-                       coefficients + uint64_t(first + k) * 64 * stride, mcuCount);
+                       dcPlane + uint64_t(first + k) * stride, mcuCount);
         const int16_t* rows = prefix + uint64_t(first) * stride;
         launchStage("DCSumKernel", foldedGrid((segments + 255) / 256), 256, [=](const gpurt::BlockIdx& b) {
             const uint64_t s0 = foldedBlockIndex(b) * 256;
@@ -422,7 +429,7 @@ void launchDCRestore(uint32_t components, DcWorkArea& work, int16_t* coefficient
                 sums[s] = static_cast<int16_t>(sum);
             }
         }, "DCRestore", 99);
-        int16_t* dcs = coefficients + uint64_t(first) * 64 * stride;
+        int16_t* dcs = dcPlane + uint64_t(first) * stride;
         launchStage("DCRestoreKernel", foldedGrid((mcuCount + 255) / 256), 256, [=](const gpurt::BlockIdx& b) {
             const uint64_t m0 = foldedBlockIndex(b) * 256;
             for (uint64_t m = m0; m < m0 + 256 && m < mcuCount; ++m) {
@@ -431,7 +438,7 @@ void launchDCRestore(uint32_t components, DcWorkArea& work, int16_t* coefficient
                     for (uint32_t k = 0; k < n; ++k) base += rows[uint64_t(k) * stride + m - 1];
                 const int32_t segSum = sums[m / interval];
                 for (uint32_t k = 0; k < n; ++k) {
-                    int16_t* dc = dcs + uint64_t(k) * 64 * stride + m;
+                    int16_t* dc = dcs + uint64_t(k) * stride + m;
                     base += *dc;
                     *dc = static_cast<int16_t>(base - segSum);
                 }

@@ -95,13 +95,21 @@ void launchScan(ScanWorkspace<T>& ws, T* output, T* total, const T* input, uint3
 void launchUnstuff(StreamWorkArea& work, uint8_t* unstuffed, uint32_t* segmentEnds, const uint8_t* raw,
                    uint64_t size, uint32_t segmentCount);
 
+// Tokens and coefficients are laid out block by block: block p (scan order
+// for tokens, frame order for coefficients) of MCU m holds 64 entries from
+// (m x blocks per MCU + p) x 64.  Tokens are in decoding order (slot 0 the
+// DC token, then the AC tokens up to the end of the block); coefficients in
+// natural (row-major) order.  The DC values also go to the DC plane, row p
+// at p x stride: the run-length stage writes the differences there, the DC
+// restoration turns them into values in place.
 void launchHuffmanDecode(uint32_t components, rleToken_t* tokens, decoderError_t* error, const uint8_t* unstuffed,
                          const uint32_t* segmentEnds, const uint32_t* streamTotals, const huffmanState_t* tables,
                          uint32_t dcSelectors, uint32_t acSelectors, uint32_t mcuCount, uint32_t interval,
                          uint32_t stride, McuDesc scanLayout);
 
-void launchRleDecode(uint32_t components, int16_t* coefficients, const rleToken_t* tokens, uint32_t componentOrder,
-                     uint32_t mcuCount, uint32_t stride, McuDesc frameLayout, McuDesc scanLayout);
+void launchRleDecode(uint32_t components, int16_t* coefficients, int16_t* dcPlane, const rleToken_t* tokens,
+                     uint32_t componentOrder, uint32_t mcuCount, uint32_t stride, McuDesc frameLayout,
+                     McuDesc scanLayout);
 
-void launchDCRestore(uint32_t components, DcWorkArea& work, int16_t* coefficients, uint32_t mcuCount,
+void launchDCRestore(uint32_t components, DcWorkArea& work, int16_t* dcPlane, uint32_t mcuCount,
                      uint32_t stride, uint32_t interval, McuDesc frameLayout);

@@ -66,26 +66,40 @@ inline __attribute__((always_inline)) void transpose(float (&a)[8][8]) {
         }
 }
 
-// One block: coefficient z at coef[z x stride], factors by zigzag index;
-// out[row][column] with the level shift, unrounded.
-inline void inverseDct(const int16_t* coef, uint64_t stride, const float* factor, float (&a)[8][8]) {
-    int16_t c[64];
-    int32_t ac = 0;
-    for (int z = 0; z < 64; ++z) {
-        const int16_t* p = coef + uint64_t(z) * stride;
-        __builtin_prefetch(p + 64);  // the same slot of later MCUs
-        c[z] = *p;
-        ac |= z ? c[z] : 0;
-    }
-    if (ac == 0) {
+// Dequantisation factors of a table in natural order.
+inline void naturalFactors(const float* zigzagFactors, float* out) {
+    for (int z = 0; z < 64; ++z) out[kJpegNaturalOrder[z]] = zigzagFactors[z];
+}
+
+// Eight coefficients as floats times their factors.
+inline void dequantRow(const int16_t* c, const float* f, float* out) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+    const __m128 lo = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+    const __m128 hi = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16));
+    _mm_storeu_ps(out, _mm_mul_ps(lo, _mm_loadu_ps(f)));
+    _mm_storeu_ps(out + 4, _mm_mul_ps(hi, _mm_loadu_ps(f + 4)));
+}
+
+// One block: 64 coefficients in natural order (slot 0 unused, the DC value
+// given apart), factors in natural order; out[row][column] with the level
+// shift, unrounded.
+inline void inverseDct(const int16_t* coef, int16_t dc, const float* factor, float (&a)[8][8]) {
+    const __m128i* rows = reinterpret_cast<const __m128i*>(coef);
+    // Slot 0 left out of the test for AC coefficients.
+    __m128i any = _mm_and_si128(_mm_loadu_si128(rows), _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0));
+    for (int r = 1; r < 8; ++r) any = _mm_or_si128(any, _mm_loadu_si128(rows + r));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) == 0xFFFF) {
         // The same operations as the full transform with zero inputs.
-        const float v = (float(c[0]) * factor[0] * S + kLevelShift) * S;
-        for (int r = 0; r < 8; ++r)
-            for (int k = 0; k < 8; ++k) a[r][k] = v;
+        const float v = (float(dc) * factor[0] * S + kLevelShift) * S;
+        const __m128 vv = _mm_set1_ps(v);
+        for (int r = 0; r < 8; ++r) {
+            _mm_storeu_ps(&a[r][0], vv);
+            _mm_storeu_ps(&a[r][4], vv);
+        }
         return;
     }
-    float* flat = &a[0][0];
-    for (int z = 0; z < 64; ++z) flat[kJpegNaturalOrder[z]] = float(c[z]) * factor[z];
+    for (int r = 0; r < 8; ++r) dequantRow(coef + 8 * r, factor + 8 * r, a[r]);
+    a[0][0] = float(dc) * factor[0];
     idctColumns(a);  // columns: vertical frequencies
     transpose(a);
     for (int k = 0; k < 8; ++k) a[0][k] += kLevelShift;
@@ -220,23 +234,25 @@ void launchStage(const char* kernel, gpurt::Dim3 grid, gpurt::Dim3 block, Body&&
 
 template <class Trait>
 void launchInverseDCT(uint8_t* dst, uint32_t height, uint32_t width, uint32_t pitch, const quantState_t* quant,
-                      uint32_t quantSelectors, const int16_t* coefficients, uint32_t stride) {
+                      uint32_t quantSelectors, const int16_t* coefficients, const int16_t* dcPlane,
+                      uint32_t stride) {
     constexpr int N = Trait::format;
     checkDestination(dst, pitch, uint64_t(width) * decoderPixelBytes(N), "DctInverse", 458, 461);
     const uint32_t cols = (width + 7) / 8;
     const uint64_t blocks = uint64_t(cols) * ((height + 7) / 8);
     const char* kernel = N == 0 ? "InverseDCTGrayKernel" : "InverseDCTColorKernel";
+    constexpr uint64_t bpm = N == 0 ? 1 : 3;
     launchStage(kernel, foldedGrid((blocks + 31) / 32), gpurt::Dim3(32, 8), [=](const gpurt::BlockIdx& b) {
         const uint64_t g0 = foldedBlockIndex(b) * 32;
-        const float* f0 = quant->table[quantSelectors & 3].value;
-        const float* f1 = quant->table[(quantSelectors >> 8) & 3].value;
-        const float* f2 = quant->table[(quantSelectors >> 16) & 3].value;
+        alignas(16) float f[3][64];
+        for (uint32_t c = 0; c < bpm; ++c) naturalFactors(quant->table[(quantSelectors >> (8 * c)) & 3].value, f[c]);
         for (uint64_t g = g0; g < g0 + 32 && g < blocks; ++g) {
             float y[8][8], cb[8][8], cr[8][8];
-            inverseDct(coefficients + g, stride, f0, y);
+            const int16_t* blk = coefficients + g * bpm * 64;
+            inverseDct(blk, dcPlane[g], f[0], y);
             if constexpr (N != 0) {
-                inverseDct(coefficients + uint64_t(64) * stride + g, stride, f1, cb);
-                inverseDct(coefficients + uint64_t(128) * stride + g, stride, f2, cr);
+                inverseDct(blk + 64, dcPlane[uint64_t(stride) + g], f[1], cb);
+                inverseDct(blk + 128, dcPlane[uint64_t(2) * stride + g], f[2], cr);
             }
             storeBlock<N>(dst, height, width, pitch, static_cast<uint32_t>(g % cols), static_cast<uint32_t>(g / cols),
                           y, cb, cr);
@@ -246,7 +262,8 @@ void launchInverseDCT(uint8_t* dst, uint32_t height, uint32_t width, uint32_t pi
 
 void launchInverseDCTChannel(uint8_t* plane, uint32_t planeHeight, uint32_t planeWidth, uint32_t planePitch,
                              uint32_t v, uint32_t h, const quantState_t* quant, uint32_t table,
-                             const int16_t* coefficients, uint32_t stride, uint32_t mcuCount) {
+                             const int16_t* coefficients, uint32_t blocksPerMcu, const int16_t* dcPlane,
+                             uint32_t stride, uint32_t mcuCount) {
     if ((reinterpret_cast<uintptr_t>(plane) & 3) || (planePitch & 3)) orvaRaise(ORVA_UNALIGNED_DATA, "DctInverse", 143);
     const uint32_t blockCols = planeWidth / 8;
     const uint64_t blocks = uint64_t(blockCols) * (planeHeight / 8);
@@ -254,14 +271,15 @@ void launchInverseDCTChannel(uint8_t* plane, uint32_t planeHeight, uint32_t plan
     launchStage("InverseDCTChannelKernel", foldedGrid((blocks + 31) / 32), gpurt::Dim3(32, 8),
                 [=](const gpurt::BlockIdx& b) {
         const uint64_t g0 = foldedBlockIndex(b) * 32;
-        const float* f = quant->table[table & 3].value;
+        alignas(16) float f[64];
+        naturalFactors(quant->table[table & 3].value, f);
         for (uint64_t g = g0; g < g0 + 32 && g < blocks; ++g) {
             const uint32_t r = static_cast<uint32_t>(g / blockCols), q = static_cast<uint32_t>(g % blockCols);
             const uint64_t mcu = uint64_t(r / v) * mcuCols + q / h;
             if (mcu >= mcuCount) continue;
             const uint32_t blk = (r % v) * h + q % h;
             float a[8][8];
-            inverseDct(coefficients + uint64_t(blk) * 64 * stride + mcu, stride, f, a);
+            inverseDct(coefficients + (mcu * blocksPerMcu + blk) * 64, dcPlane[uint64_t(blk) * stride + mcu], f, a);
             for (uint32_t y = 0; y < 8; ++y) saturate8(a[y], plane + uint64_t(r * 8 + y) * planePitch + q * 8);
         }
     }, "DctInverse", 173);
@@ -334,7 +352,7 @@ void launchColorTransform(uint8_t* dst, const uint8_t* planes, uint32_t height, 
 
 #define ORVA_DECODER_OUTPUT(N)                                                                                  \
     template void launchInverseDCT<SurfaceTrait<N>>(uint8_t*, uint32_t, uint32_t, uint32_t, const quantState_t*, \
-                                                    uint32_t, const int16_t*, uint32_t);                          \
+                                                    uint32_t, const int16_t*, const int16_t*, uint32_t);          \
     template void launchColorTransform<SurfaceTrait<N>>(uint8_t*, const uint8_t*, uint32_t, uint32_t, uint32_t);
 ORVA_DECODER_OUTPUT(0)
 ORVA_DECODER_OUTPUT(5)

@@ -12,14 +12,18 @@
 // (DctInverse, 461).
 template <class Trait>
 void launchInverseDCT(uint8_t* dst, uint32_t height, uint32_t width, uint32_t pitch, const quantState_t* quant,
-                      uint32_t quantSelectors, const int16_t* coefficients, uint32_t stride);
+                      uint32_t quantSelectors, const int16_t* coefficients, const int16_t* dcPlane,
+                      uint32_t stride);
 
+// Coefficients and DC plane as the run-length and DC stages lay them out
+// (decoderentropy.h); the pointers start at the component's first block.
 // One component into an 8-bit plane (planeHeight x planeWidth, multiples of
 // 8): plane block (r, q) is block (r mod V) x H + q mod H of MCU
 // (r / V) x MCU columns + q / H, MCU columns = planeWidth / 8 / H rounded up.
 void launchInverseDCTChannel(uint8_t* plane, uint32_t planeHeight, uint32_t planeWidth, uint32_t planePitch,
                              uint32_t v, uint32_t h, const quantState_t* quant, uint32_t table,
-                             const int16_t* coefficients, uint32_t stride, uint32_t mcuCount);
+                             const int16_t* coefficients, uint32_t blocksPerMcu, const int16_t* dcPlane,
+                             uint32_t stride, uint32_t mcuCount);
 
 // Nearest-neighbour doubling of a chroma plane into a full plane, clipped to
 // the full plane (jpegFmt 2: horizontal, 3: both directions; others nothing).

@@ -178,6 +178,7 @@ private:
         reserve(device, planes, planeBytes * P);
         reserve(device, chromaScratch, planeBytes);
         reserve(device, coefficients, units * 64);
+        reserve(device, dcPlane, units);
         reserve(device, tokens, units * 64);
         reserve(device, unstuffed, streamCapacity);
         reserve(device, rawStream, streamCapacity);
@@ -230,6 +231,7 @@ public:
         if (uint64_t(bpm) * stride > maxUnits || mcuCount > maxMcus) orvaRaise(ORVA_INVALID_SIZE, "orvadecoder", 300);
         lastStride = stride;
         lastMcuCount = mcuCount;
+        lastBlocksPerMcu = bpm;
 
         const uint32_t ri = info->restartInterval;
         const bool separate = ri == 0 || ri > kMaxRestartInterval;
@@ -277,21 +279,21 @@ public:
             synchronizeGlobalStream();
             if (*hostError.data() != kDecoderErrorClear) orvaRaise(ORVA_BITSTREAM_CORRUPT, "orvadecoder", 140);
         }
-        launchRleDecode(kComponents, coefficients.data(), tokens.data(), info->componentOrder, mcuCount, stride, frame,
-                        scan);
-        launchDCRestore(kComponents, *dcWork, coefficients.data(), mcuCount, stride, interval, frame);
+        launchRleDecode(kComponents, coefficients.data(), dcPlane.data(), tokens.data(), info->componentOrder, mcuCount,
+                        stride, frame, scan);
+        launchDCRestore(kComponents, *dcWork, dcPlane.data(), mcuCount, stride, interval, frame);
 
         const int16_t* coef = coefficients.data();
         if (fmt <= 1) {
             launchInverseDCT<Trait>(surface->data(), height, width, surface->pitch, quantDevice.data(),
-                                    info->quantSelectors, coef, stride);
+                                    info->quantSelectors, coef, dcPlane.data(), stride);
         } else {
             const uint32_t h8 = static_cast<uint32_t>(al(height, 8)), w8 = static_cast<uint32_t>(al(width, 8));
             uint8_t* pl = planes.data();
             const uint64_t planeBytes = uint64_t(h8) * w8;
             launchInverseDCTChannel(pl, h8, w8, w8, frame.v[0], frame.h[0], quantDevice.data(),
-                                    info->quantSelectors & 255, coef + uint64_t(frame.first[0]) * 64 * stride,
-                                    stride, mcuCount);
+                                    info->quantSelectors & 255, coef + uint64_t(frame.first[0]) * 64, bpm,
+                                    dcPlane.data() + uint64_t(frame.first[0]) * stride, stride, mcuCount);
             const uint32_t hc = static_cast<uint32_t>(al((h8 + smp.vf - 1) / smp.vf, 8));
             const uint32_t wc = static_cast<uint32_t>(al((w8 + smp.hf - 1) / smp.hf, 8));
             for (uint32_t i = 1; i < 3; ++i) {
@@ -300,7 +302,8 @@ public:
                     orvaRaise(ORVA_INTERNAL_ERROR, "orvadecoder", 492);
                 launchInverseDCTChannel(chromaScratch.data(), hc, wc, wc, frame.v[i], frame.h[i], quantDevice.data(),
                                         (info->quantSelectors >> (8 * i)) & 255,
-                                        coef + uint64_t(frame.first[i]) * 64 * stride, stride, mcuCount);
+                                        coef + uint64_t(frame.first[i]) * 64, bpm,
+                                        dcPlane.data() + uint64_t(frame.first[i]) * stride, stride, mcuCount);
                 launchChromaReconstruction(fmt, pl + i * planeBytes, chromaScratch.data(), h8, w8, w8, hc, wc, wc);
             }
             launchColorTransform<Trait>(surface->data(), pl, height, width, surface->pitch);
@@ -389,11 +392,13 @@ private:
     }
 
 public:
-    JpegDecoderProbe probe() const { return {coefficients.data(), lastStride, lastMcuCount, customBuilds}; }
+    JpegDecoderProbe probe() const {
+        return {coefficients.data(), dcPlane.data(), lastStride, lastBlocksPerMcu, lastMcuCount, customBuilds};
+    }
 
 private:
     uint32_t customBuilds = 0;
-    uint32_t lastStride = 0, lastMcuCount = 0;
+    uint32_t lastStride = 0, lastBlocksPerMcu = 0, lastMcuCount = 0;
 
 private:
     uint32_t maxWidth = 0, maxHeight = 0, maxBlocks = 0;
@@ -412,7 +417,7 @@ private:
     std::unique_ptr<orvaDeviceSurfaceBuffer> surface;
 
     DeviceBuffer<uint8_t> planes, chromaScratch;
-    DeviceBuffer<int16_t> coefficients;
+    DeviceBuffer<int16_t> coefficients, dcPlane;
     DeviceBuffer<rleToken_t> tokens;
     DeviceBuffer<uint8_t> unstuffed, rawStream;
     DeviceBuffer<quantState_t> quantDevice;

@@ -18,13 +18,20 @@ public:
 IDecoder* createJpegDecoderComponent(uint32_t surfaceFmt, uint32_t maxWidth, uint32_t maxHeight,
                                      bool checkBytestream, orvaDeviceSurfaceBuffer** dst);
 
-// What tests look at inside a decoder after a decode: the coefficient planes
-// (element (p x 64 + zigzag index) x stride + MCU, p the block position in
-// the frame order of the MCU), and the number of custom decode-table builds.
+// What tests look at inside a decoder after a decode: the coefficients
+// (block p of MCU m, p in the frame order of the MCU, at (m x blocksPerMcu +
+// p) x 64 in natural order; its DC value at dc[p x stride + m]), and the
+// number of custom decode-table builds.
 struct JpegDecoderProbe {
     const int16_t* coefficients;
+    const int16_t* dc;
     uint32_t stride;
+    uint32_t blocksPerMcu;
     uint32_t mcuCount;
     uint32_t customBuilds;
 };
+// Coefficient at natural index n of block p of MCU m.
+inline int16_t probeCoefficient(const JpegDecoderProbe& p, uint64_t m, uint32_t pos, uint32_t n) {
+    return n == 0 ? p.dc[uint64_t(pos) * p.stride + m] : p.coefficients[(m * p.blocksPerMcu + pos) * 64 + n];
+}
 JpegDecoderProbe probeJpegDecoder(IDecoder* decoder);

@@ -184,7 +184,7 @@ inline size_t coefficientMismatches(const Decoder& d, const jpegtest::Coefficien
                 const uint32_t pos = first + (by % v) * h + bx % h;
                 if (m >= probe.mcuCount) return SIZE_MAX;
                 for (int n = 0; n < 64; ++n) {
-                    const int16_t ours = probe.coefficients[(uint64_t(pos) * 64 + kJpegZigzag[n]) * probe.stride + m];
+                    const int16_t ours = probeCoefficient(probe, m, pos, uint32_t(n));
                     mismatches += ours != ref.comp[k][(size_t(by) * ref.blocksWide[k] + bx) * 64 + n];
                 }
             }
