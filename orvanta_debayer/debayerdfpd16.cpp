@@ -2,6 +2,7 @@
 // and direction of every red and blue site in half-resolution planes, the
 // colour kernel builds the three output planes from them.
 #include <algorithm>
+#include <cstring>
 
 #include "core/streamglobal.h"
 #include "debayerdfpd.h"
@@ -34,7 +35,10 @@ template <uint64_t tileWidth, uint64_t tileHeight, uint64_t x, uint64_t y, uint6
 struct MenonGpuGrGbKernel16 {
     static_assert(tileWidth == 64 && tileHeight == 32 && halo == 4, "DFPD green tile");
     static constexpr int L = int(SurfaceTrait<format>::maxValue);
-    static constexpr int TW = int(tileWidth + 2 * halo), TH = int(tileHeight + 2 * halo);
+    // Tile pair 4 + c holds the red site of cell column 32 bx + c, pair
+    // 4 - x + c its blue site; 40 pairs cover the window.
+    static constexpr int TP = 40, TR = int(tileHeight + 2 * halo);
+    using Tile = DfpdPairTile<uint16_t, L, TP, TR>;
     MenonGpuGrGbKernel16Args a;
 
     void operator()(const gpurt::BlockIdx& b) const {
@@ -46,27 +50,39 @@ struct MenonGpuGrGbKernel16 {
         const uint64_t jEnd = std::min<uint64_t>(j0 + 32, std::min(a.greenAtRed.pitch, a.directionAtRed.pitch));
         if (i0 >= iEnd || j0 >= jEnd) return;
 
-        DfpdTile<L, TW, TH> t;
-        t.tx0 = int64_t(64 * bx);
+        Tile t;
+        t.tx0 = int64_t(64 * bx + x) - 4;
         t.ty0 = int64_t(32 * by);
         t.redColumn = int(x);
-        const TileRect sites{4, 4, TW - 4, TH - 4};
-        t.load(a.source.data, a.source.pitch, a.source.width, a.source.height, TileRect{0, 0, TW, TH});
-        t.estimates(sites.grown(2));
-        t.classify(sites);
+        const bool direct = t.tx0 >= 0 && t.tx0 + 2 * TP <= int64_t(a.source.width);
+        t.load(a.source.data, a.source.pitch, int64_t(a.source.width), int64_t(a.source.height), 0, TR, direct);
+        t.estimates(2, TR - 2, 2, 38);
+        t.gradients(2, TR - 2, TR - 4, 2, 37);
+        t.classify(4, TR - 4, 3, 36);
+        const bool fullRow = jEnd - j0 == 32;
         for (uint64_t i = i0; i < iEnd; ++i) {
             const int rr = int(2 * (i - i0) + 4), br = rr + 1;
-            uint16_t* gr = a.greenAtRed.data + i * a.greenAtRed.pitch;
-            uint16_t* gb = a.greenAtBlue.data + i * a.greenAtBlue.pitch;
-            uint8_t* dr = a.directionAtRed.data + i * a.directionAtRed.pitch;
-            uint8_t* db = a.directionAtBlue.data + i * a.directionAtBlue.pitch;
-            for (uint64_t j = j0; j < jEnd; ++j) {
-                const int rc = int(2 * (j - j0) + 4 + x), bc = int(2 * (j - j0) + 5 - x);
-                gr[j] = t.G[rr][rc];
-                dr[j] = t.d[rr][rc];
-                gb[j] = t.G[br][bc];
-                db[j] = t.d[br][bc];
-            }
+            uint16_t* gr = a.greenAtRed.data + i * a.greenAtRed.pitch + j0;
+            uint16_t* gb = a.greenAtBlue.data + i * a.greenAtBlue.pitch + j0;
+            uint8_t* dr = a.directionAtRed.data + i * a.directionAtRed.pitch + j0;
+            uint8_t* db = a.directionAtBlue.data + i * a.directionAtBlue.pitch + j0;
+            // Green and direction of the sites of tile row j from pair q.
+            auto cells = [&](int j, int q, uint16_t* g, uint8_t* d) ORVA_BODY_INLINE {
+                if (fullRow) {
+                    for (int c = 0; c < 32; c += Tile::N) {
+                        const vi32x8 green = Tile::at(t.Sx, j, q + c) - Tile::at(t.dd, j, q + c);
+                        storeVector(g + c, __builtin_convertvector(green, vu16x8));
+                        storeVector(d + c, __builtin_convertvector(Tile::at(t.dm, j, q + c) & 1, vu8x8));
+                    }
+                    return;
+                }
+                for (uint64_t c = 0; c < jEnd - j0; ++c) {
+                    g[c] = uint16_t(t.Sx[j][q + c + Tile::N] - t.dd[j][q + c + Tile::N]);
+                    d[c] = uint8_t(t.dm[j][q + c + Tile::N] & 1);
+                }
+            };
+            cells(rr, 4, gr, dr);
+            cells(br, int(4 - x), gb, db);
         }
     }
 };
@@ -76,7 +92,10 @@ template <uint64_t tileWidth, uint64_t tileHeight, uint64_t x, uint64_t y, uint6
 struct MenonGpuRgbKernel16 {
     static_assert(tileWidth == 64 && tileHeight == 32 && halo == 2, "DFPD colour tile");
     static constexpr int L = int(SurfaceTrait<format>::maxValue);
-    static constexpr int TW = int(tileWidth + 2 * halo), TH = int(tileHeight + 2 * halo);
+    // Tile pairs: 4 of margin, the block's 32, and the stages' margins in
+    // whole vectors; rows: 2 of margin around the block's 32.
+    static constexpr int kMargin = 4, TP = 40, TR = int(tileHeight + 2 * halo);
+    using Tile = DfpdPairTile<uint16_t, L, TP, TR>;
     MenonGpuRgbKernel16Args a;
 
     void operator()(const gpurt::BlockIdx& b) const {
@@ -89,43 +108,87 @@ struct MenonGpuRgbKernel16 {
         const int64_t Y1 = std::min<int64_t>(32 * by + 32 - int64_t(y), height);
         if (X0 >= X1 || Y0 >= Y1) return;
 
-        // Tile origin: padded (64 bx + 4, 32 by + 4); pixel (X, Y) is padded (X + 6, Y + 6 + y).
-        DfpdTile<L, TW, TH> t;
-        t.tx0 = 64 * bx + 4;
+        // Pixel (X, Y) is padded (X + 6, Y + 6 + y).
+        Tile t;
+        t.tx0 = 64 * bx + 6 - 2 * kMargin;
         t.ty0 = 32 * by + 4;
         t.redColumn = int(x);
-        const int dx = int(6 - t.tx0), dy = int(6 + int64_t(y) - t.ty0);
-        const TileRect out{int(X0) + dx, int(Y0) + dy, int(X1) + dx, int(Y1) + dy};
-        const TileRect near = out.grown(2);
+        const int dy = int(6 + int64_t(y) - t.ty0);
+        const int j0 = int(Y0) + dy, j1 = int(Y1) + dy;
         // The source view starts at padded column 4; its width and height bound
         // the padded columns and rows below 4 + width and 4 + height.
-        const uint16_t* view = a.source.data - 4;
-        t.load(view, a.source.pitch, 4 + a.source.width, 4 + a.source.height, near);
-        for (int j = near.y0; j < near.y1; ++j) {
+        const uint16_t* padded = a.source.data - 4;
+        const int64_t W = 4 + int64_t(a.source.width), H = 4 + int64_t(a.source.height);
+        const bool direct = t.tx0 >= 0 && t.tx0 + 2 * TP <= W;
+        t.load(padded, a.source.pitch, W, H, j0 - 2, j1 + 2, direct);
+
+        // Chosen differences and directions of the sites from the planes: the
+        // site of pair q in a row of cells is cell column 32 bx - 3 + q.
+        constexpr int qa = 2, qb = 2 + 5 * Tile::N;
+        const int64_t cj0 = 32 * bx - 3;
+        for (int j = j0 - 2; j < j1 + 2; ++j) {
             const int64_t n = t.ty0 + j;
             const bool red = (n & 1) == 0;
-            // Green positions hold no estimate (never read for the output).
-            std::fill(t.G[j] + near.x0, t.G[j] + near.x1, uint16_t(0));
-            std::fill(t.d[j] + near.x0, t.d[j] + near.x1, uint16_t(0));
-            for (int i = t.siteColumn(j, near.x0); i < near.x1; i += 2) {
-                const int64_t m = t.tx0 + i;
-                const uint64_t ci = uint64_t(red ? (n - 4) >> 1 : (n - 5) >> 1);
-                const uint64_t cj = uint64_t(red ? (m - 4 - int64_t(x)) >> 1 : (m - 5 + int64_t(x)) >> 1);
-                const PlaneView<uint16_t>& g = red ? a.greenAtRed : a.greenAtBlue;
-                const PlaneView<uint8_t>& dv = red ? a.directionAtRed : a.directionAtBlue;
-                t.G[j][i] = g.data[ci * g.pitch + cj];
-                t.d[j][i] = dv.data[ci * dv.pitch + cj];
+            const uint64_t ci = uint64_t(red ? (n - 4) >> 1 : (n - 5) >> 1);
+            const PlaneView<uint16_t>& g = red ? a.greenAtRed : a.greenAtBlue;
+            const PlaneView<uint8_t>& dv = red ? a.directionAtRed : a.directionAtBlue;
+            const uint16_t* gRow = g.data + ci * g.pitch;
+            const uint8_t* dRow = dv.data + ci * dv.pitch;
+            if (cj0 + qa >= 0 && uint64_t(cj0 + qb) <= std::min(g.pitch, dv.pitch)) {
+                for (int q = qa; q < qb; q += Tile::N) {
+                    const vi32x8 green = __builtin_convertvector(loadVector<vu16x8>(gRow + cj0 + q), vi32x8);
+                    const vi32x8 d = __builtin_convertvector(loadVector<vu8x8>(dRow + cj0 + q), vi32x8);
+                    Tile::put(t.dd, j, q, Tile::at(t.Sx, j, q) - green);
+                    Tile::put(t.dm, j, q, -d);
+                }
+                continue;
+            }
+            for (int q = qa; q < qb; ++q) {
+                const int64_t c = cj0 + q;
+                const bool inside = c >= 0 && uint64_t(c) < std::min(g.pitch, dv.pitch);
+                const int32_t green = inside ? gRow[c] : 0, d = inside ? dRow[c] : 0;
+                t.dd[j][q + Tile::N] = t.Sx[j][q + Tile::N] - green;
+                t.dm[j][q + Tile::N] = -d;
             }
         }
-        t.hats(out.grown(1));
+        t.hats(j0 - 1, j1 + 1, kMargin - 1, kMargin + 32);
 
-        int R[tileWidth], G[tileWidth], B[tileWidth];
-        const PlanarRgb16Out<> o{a.red.data, a.green.data, a.blue.data, a.red.pitch};
-        const int n = out.x1 - out.x0;
-        for (int j = out.y0; j < out.y1; ++j) {
-            t.outputRow(j, out.x0, n, R, G, B);
-            o.row(uint32_t(j - dy), uint32_t(X0), uint32_t(n), R, G, B);
+        const bool full = X1 - X0 == 64;
+        const bool stream = full && streams();
+        const uint64_t pitch = a.red.pitch;
+        alignas(32) uint16_t line[3][tileWidth];
+        for (int j = j0; j < j1; ++j) {
+            const uint64_t at = uint64_t(j - dy) * pitch + uint64_t(X0);
+            uint16_t* d[3] = {a.red.data + at, a.green.data + at, a.blue.data + at};
+            uint16_t* o[3] = {full ? d[0] : line[0], full ? d[1] : line[1], full ? d[2] : line[2]};
+            for (int q = kMargin; q < kMargin + 32; q += Tile::N) {
+                vi32x8 r1, g1, b1, r2, g2, b2;
+                t.output(j, q, r1, g1, b1, r2, g2, b2);
+                auto pack = [](const vi32x8& lo, const vi32x8& hi) ORVA_BODY_INLINE {
+                    return (vu32x8)lo | ((vu32x8)hi << 16);
+                };
+                const int k = 2 * (q - kMargin);
+                if (stream) {
+                    streamVector(o[0] + k, pack(r1, r2));
+                    streamVector(o[1] + k, pack(g1, g2));
+                    streamVector(o[2] + k, pack(b1, b2));
+                } else {
+                    storeVector(o[0] + k, pack(r1, r2));
+                    storeVector(o[1] + k, pack(g1, g2));
+                    storeVector(o[2] + k, pack(b1, b2));
+                }
+            }
+            if (!full)
+                for (int c = 0; c < 3; ++c) std::memcpy(d[c], line[c], 2 * size_t(X1 - X0));
         }
+        if (stream) streamFence();
+    }
+    // Large frames with 16-byte aligned rows in all three planes.
+    bool streams() const {
+        const uint64_t bytes = 6 * a.red.pitch * a.red.height;
+        const uintptr_t p = reinterpret_cast<uintptr_t>(a.red.data) | reinterpret_cast<uintptr_t>(a.green.data) |
+                            reinterpret_cast<uintptr_t>(a.blue.data) | uintptr_t(2 * a.red.pitch);
+        return bytes >= kStreamOutputBytes && (p & 15) == 0;
     }
 };
 

@@ -26,33 +26,62 @@ struct menonKernelBGR {
     void operator()(const gpurt::BlockIdx& b) const {
         runForCpu([&]() ORVA_BODY_INLINE { body(b.blockIdx.x, b.blockIdx.y); });
     }
+    // The tile's pairs: 4 of margin, then the block's 64 pairs, and enough
+    // on the right for the stages' margins in whole vectors.
+    static constexpr int kMargin = 4, TP = 80, TR = int(blockRows + 2 * halo);
+    using Tile = DfpdPairTile<uint8_t, 255, TP, TR>;
+
     inline ORVA_BODY_INLINE void body(int64_t bx, int64_t by) const {
         const int64_t width = int64_t(W) - 12 - x, height = int64_t(H) - 12 - y;
-        // Output pixel (X, Y) is padded (X + 6 + x, Y + 6 + y), tile (X + 6 + x - 128 bx, Y + 6 + y - 16 by).
-        const int64_t X0 = std::max<int64_t>(int64_t(blockWidth) * bx - x, 0);
-        const int64_t X1 = std::min<int64_t>(int64_t(blockWidth) * (bx + 1) - x, width);
+        // Output pixel (X, Y) is padded (X + 6 + x, Y + 6 + y); the block's
+        // pixels start at padded column 128 bx + 6, row 16 by + 6.
+        const int64_t Xb = int64_t(blockWidth) * bx - x;
+        const int64_t X0 = std::max<int64_t>(Xb, 0), X1 = std::min<int64_t>(Xb + int64_t(blockWidth), width);
         const int64_t Y0 = std::max<int64_t>(int64_t(blockRows) * by - y, 0);
         const int64_t Y1 = std::min<int64_t>(int64_t(blockRows) * (by + 1) - y, height);
         if (X0 >= X1 || Y0 >= Y1) return;
 
-        DfpdTile<255, TW, TH> t;
-        t.tx0 = int64_t(blockWidth) * bx;
+        Tile t;
+        t.tx0 = int64_t(blockWidth) * bx + 6 - 2 * kMargin;
         t.ty0 = int64_t(blockRows) * by;
         t.redColumn = 0;
-        const int dx = int(6 + x - t.tx0), dy = int(6 + y - t.ty0);
-        const TileRect out{int(X0) + dx, int(Y0) + dy, int(X1) + dx, int(Y1) + dy};
-        t.load(reinterpret_cast<const uint8_t*>(src), srcPitch, W, H, out.grown(6));
-        t.estimates(out.grown(4));
-        t.classify(out.grown(2));
-        t.hats(out.grown(1));
+        const int dy = int(6 + y - t.ty0);
+        const int j0 = int(Y0) + dy, j1 = int(Y1) + dy;  // output rows of the tile
+        const bool direct = t.tx0 >= 0 && t.tx0 + 2 * TP <= int64_t(W);
+        constexpr int q0 = kMargin, q1 = kMargin + int(blockWidth) / 2;
+        t.load(reinterpret_cast<const uint8_t*>(src), srcPitch, int64_t(W), int64_t(H), j0 - 6, j1 + 6, direct);
+        t.estimates(j0 - 4, j1 + 4, q0 - 3, q1 + 3);
+        t.gradients(j0 - 4, j1 + 4, j1 + 2, q0 - 3, q1 + 2);
+        t.classify(j0 - 2, j1 + 2, q0 - 2, q1 + 1);
+        t.hats(j0 - 1, j1 + 1, q0 - 1, q1);
 
-        int R[blockWidth], G[blockWidth], B[blockWidth];
-        const InterleavedRgb8Out<> o{dst, dstPitch};
-        const int n = out.x1 - out.x0;
-        for (int j = out.y0; j < out.y1; ++j) {
-            t.outputRow(j, out.x0, n, R, G, B);
-            o.row(uint32_t(j - dy), uint32_t(X0), uint32_t(n), R, G, B);
+        // Whole rows of the block inside the image go straight to the
+        // destination; the others through a line.
+        const bool full = X0 == Xb && X1 == Xb + int64_t(blockWidth);
+        const bool stream = full && x == 0 && streams();
+        alignas(32) uint8_t line[3 * blockWidth];
+        for (int j = j0; j < j1; ++j) {
+            uint8_t* d = dst + uint64_t(j - dy) * dstPitch;
+            uint8_t* o = full ? d + 3 * Xb : line;
+            for (int q = q0; q < q1; q += Tile::N) {
+                vi16x16 r1, g1, b1, r2, g2, b2;
+                t.output(j, q, r1, g1, b1, r2, g2, b2);
+                auto pack = [](const vi16x16& a, const vi16x16& c) ORVA_BODY_INLINE {
+                    return (vu16x16)a | ((vu16x16)c << 8);
+                };
+                uint8_t* p = o + 6 * (q - q0);
+                if (stream) storeRgbPairs<true>(p, pack(r1, g1), pack(b1, r2), pack(g2, b2));
+                else storeRgbPairs<false>(p, pack(r1, g1), pack(b1, r2), pack(g2, b2));
+            }
+            if (!full) std::memcpy(d + 3 * X0, line + 3 * (X0 - Xb), 3 * size_t(X1 - X0));
         }
+        if (stream) streamFence();
+    }
+    // Large frames with 16-byte aligned rows.
+    bool streams() const {
+        const uint64_t bytes = dstPitch * (H - 12 - y);
+        const uintptr_t a = reinterpret_cast<uintptr_t>(dst) | uintptr_t(dstPitch);
+        return bytes >= kStreamOutputBytes && (a & 15) == 0;
     }
 };
 

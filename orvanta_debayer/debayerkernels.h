@@ -46,6 +46,7 @@ typedef uint16_t vu16x16 __attribute__((vector_size(32)));
 typedef int32_t vi32x8 __attribute__((vector_size(32)));
 typedef uint32_t vu32x8 __attribute__((vector_size(32)));
 typedef uint16_t vu16x8 __attribute__((vector_size(16)));
+typedef uint8_t vu8x8 __attribute__((vector_size(8)));
 
 // Unaligned vector load and store.
 template <class V>
@@ -114,6 +115,28 @@ ORVA_BODY_INLINE inline void storeRgbPairs(uint8_t* d, const vu16x16& a, const v
         put(d + 32, __builtin_shufflevector(t2, z, 0, 13, 2, 3, 14, 5, 6, 15));
     }
 }
+
+// Column pairs of a row read as words of two samples, split into the first
+// and the second sample of each pair: 16 pairs of 8-bit samples in 16-bit
+// lanes, 8 pairs of 12/16-bit samples in 32-bit lanes.
+template <class S>
+struct PairLanes;
+template <>
+struct PairLanes<uint8_t> {
+    using Word = vu16x16;
+    using Acc = vi16x16;
+    using Elem = int16_t;
+    static constexpr int pairs = 16, shift = 8;
+    static constexpr unsigned mask = 0xFF;
+};
+template <>
+struct PairLanes<uint16_t> {
+    using Word = vu32x8;
+    using Acc = vi32x8;
+    using Elem = int32_t;
+    static constexpr int pairs = 8, shift = 16;
+    static constexpr unsigned mask = 0xFFFF;
+};
 
 template <int L>
 inline int clampSample(int v) {

@@ -9,27 +9,6 @@
 
 namespace {
 
-// Column pairs of a row read as words of two samples, split into the first
-// and the second sample of each pair: 16 pairs of 8-bit samples in 16-bit
-// lanes, 8 pairs of 12/16-bit samples in 32-bit lanes.  Sums stay in the
-// lanes (8-bit filters stay below 2^15, 16-bit ones below 2^31).
-template <class S>
-struct HqliLanes;
-template <>
-struct HqliLanes<uint8_t> {
-    using Word = vu16x16;
-    using Acc = vi16x16;
-    static constexpr int pairs = 16, shift = 8;
-    static constexpr unsigned mask = 0xFF;
-};
-template <>
-struct HqliLanes<uint16_t> {
-    using Word = vu32x8;
-    using Acc = vi32x8;
-    static constexpr int pairs = 8, shift = 16;
-    static constexpr unsigned mask = 0xFFFF;
-};
-
 // Red, green and blue at one kind of site from the sample Q, the sums of
 // its direct neighbours (ns, we) and of those two steps away (ns2, we2),
 // and the sum d of its four diagonal neighbours.
@@ -55,7 +34,7 @@ ORVA_BODY_INLINE inline void hqliSite(A q, A ns, A we, A ns2, A we2, A d, A& r, 
 // the second pixels) receives each vector of pairs.
 template <int L, class S, bool redRow, bool firstRed, class Sink>
 ORVA_BODY_INLINE inline void hqliPairs(const S* const* rows, int pairs, const Sink& sink) {
-    using Ln = HqliLanes<S>;
+    using Ln = PairLanes<S>;
     using Wd = typename Ln::Word;
     using A = typename Ln::Acc;
     for (int k = 0; k < pairs; k += Ln::pairs) {

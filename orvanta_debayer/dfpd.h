@@ -1,197 +1,164 @@
 // DFPD (directional filtering with a posteriori decision) on a block-local
 // tile of the padded Bayer source.  Red samples lie at padded rows of even
-// index and padded columns of parity redColumn; the tile starts at padded
-// (tx0, ty0).  Each stage works on a rectangle of tile coordinates and reads
-// only the results of the previous stage within the margin that it needs:
-//   estimates (directional greens and colour differences): 2 samples around,
-//   classify (direction and chosen green): 2 estimates around,
-//   hats (red and blue at green sites): the 4 direct neighbours,
-//   output: the hats of the 2 green neighbours of the chosen direction.
+// index and padded columns of parity redColumn.
+//
+// The tile is held by column pairs: pair q of tile row j covers padded
+// columns tx0 + 2q and tx0 + 2q + 1 (tx0 of either parity) of padded row
+// ty0 + j.  Every row holds one red or blue site and one green site per
+// pair, so each row is split into its sites S and its greens Gq, and every
+// stage works on whole vectors of pairs of one kind of position.  In a row
+// whose sites are the pairs' first samples (siteFirst), the site of pair q
+// has its green neighbours in pairs q - 1 and q, otherwise in q and q + 1;
+// in the rows above and below, the position in the same column is the green
+// (of a site) or the site (of a green) of the same pair.
+//
+// Stages, each on a range of rows and pairs, reading the previous stage
+// within one pair and two rows around:
+//   estimates: colour differences CH, CV of the row and column estimates;
+//   gradients: hH = |CH(s) - CH(s + 2)| along the row, hV along the column;
+//   classify: direction (mask, all ones: vertical) and the chosen colour
+//             difference dd = sample - chosen green;
+//   hats: red and blue at the green sites;
+//   output: red, green and blue of the pairs of a row.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <type_traits>
+#include <cstring>
 
 #include "debayerkernels.h"
 
-struct TileRect {
-    int x0, y0, x1, y1;  // half-open
-    TileRect grown(int m) const { return TileRect{x0 - m, y0 - m, x1 + m, y1 + m}; }
-    bool empty() const { return x0 >= x1 || y0 >= y1; }
-};
+template <class S, int L, int TP, int TR>
+struct DfpdPairTile {
+    using Ln = PairLanes<S>;
+    using A = typename Ln::Acc;
+    using Wd = typename Ln::Word;
+    using E = typename Ln::Elem;
+    static constexpr int N = Ln::pairs;
+    static_assert(TP % N == 0, "whole vectors of pairs");
+    // Pair q of a row is element q + N: one vector of guard on the left, two
+    // on the right, for the neighbours of a stage's first and last vector.
+    static constexpr int RW = TP + 3 * N;
 
-template <int L, int TW, int TH>
-struct DfpdTile {
     int64_t tx0 = 0, ty0 = 0;
-    int redColumn = 0;  // parity of red columns in padded coordinates
+    int redColumn = 0;
 
-    uint16_t P[TH][TW];
-    // Differences and gradients: 16 bits hold them for 8-bit samples (the
-    // classifier's sums stay below 12 x 255).
-    using C = std::conditional_t<(L <= 255), int16_t, int32_t>;
-    C CH[TH][TW], CV[TH][TW];  // sample minus the row / column estimate
-    C hH[TH][TW], hV[TH][TW];  // |C(s) - C(s + 2)| along the row / column, clamped
-    uint16_t G[TH][TW];              // green: chosen estimate at red/blue sites
-    uint16_t d[TH][TW];              // 1: vertical estimate chosen
-    uint16_t Rh[TH][TW], Bh[TH][TW];  // red and blue at green sites
+    alignas(32) E Sx[TR][RW], Gx[TR][RW];  // site and green samples
+    alignas(32) E CH[TR][RW], CV[TR][RW];
+    alignas(32) E hH[TR][RW], hV[TR][RW];
+    alignas(32) E dd[TR][RW], dm[TR][RW];  // chosen difference, direction mask
+    alignas(32) E Rh[TR][RW], Bh[TR][RW];  // red and blue at the green sites
 
-    // First column of a red or blue site in tile row j.
-    int siteColumn(int j, int x0) const {
-        const int par = int((redColumn + ((ty0 + j) & 1) + tx0) & 1);
-        return x0 + ((x0 & 1) != par ? 1 : 0);
-    }
     bool redRow(int j) const { return ((ty0 + j) & 1) == 0; }
-
-    // Samples of the tile inside W x H (padded size); positions outside are
-    // zero (they are never read for the image's pixels).
-    template <class S>
-    ORVA_BODY_INLINE void load(const S* src, uint64_t pitch, uint64_t W, uint64_t H, TileRect r) {
-        r.x0 = std::max(r.x0, 0);
-        r.y0 = std::max(r.y0, 0);
-        r.x1 = std::min(r.x1, TW);
-        r.y1 = std::min(r.y1, TH);
-        const int xe = int(std::clamp<int64_t>(int64_t(W) - tx0, r.x0, r.x1));
-        const int ye = int(std::clamp<int64_t>(int64_t(H) - ty0, r.y0, r.y1));
-        for (int j = r.y0; j < r.y1; ++j) {
-            if (j >= ye) {
-                std::fill(P[j] + r.x0, P[j] + r.x1, uint16_t(0));
-                continue;
-            }
-            const S* s = src + uint64_t(ty0 + j) * pitch + uint64_t(tx0);
-            for (int i = r.x0; i < xe; ++i) P[j][i] = s[i];
-            std::fill(P[j] + xe, P[j] + r.x1, uint16_t(0));
-        }
+    bool siteFirst(int j) const {
+        const int siteParity = redRow(j) ? redColumn : 1 - redColumn;
+        return int(tx0 & 1) == siteParity;
     }
+    static A at(const E (&a)[TR][RW], int j, int q) { return loadVector<A>(&a[j][q + N]); }
+    static void put(E (&a)[TR][RW], int j, int q, const A& v) { storeVector(&a[j][q + N], v); }
 
-    // The stages evaluate their rule at every position of a row (a unit-stride
-    // loop the compiler vectorises); only the values at the positions the
-    // rule is for are ever read.
-    ORVA_BODY_INLINE void estimates(TileRect r) {
-        for (int j = r.y0; j < r.y1; ++j) {
-            const uint16_t* __restrict p = P[j];
-            const uint16_t* __restrict u2 = P[j - 2];
-            const uint16_t* __restrict u1 = P[j - 1];
-            const uint16_t* __restrict d1 = P[j + 1];
-            const uint16_t* __restrict d2 = P[j + 2];
-            C* __restrict ch = CH[j];
-            C* __restrict cv = CV[j];
-            for (int i = r.x0; i < r.x1; ++i) {
-                const int q = p[i];
-                const int gh = clampSample<L>((-int(p[i - 2]) + 2 * p[i - 1] + 2 * q + 2 * p[i + 1] - p[i + 2]) >> 2);
-                const int gv = clampSample<L>((-int(u2[i]) + 2 * u1[i] + 2 * q + 2 * d1[i] - d2[i]) >> 2);
-                ch[i] = C(q - gh);
-                cv[i] = C(q - gv);
+    // Rows [j0, j1), all TP pairs, from the padded source (pitch in samples).
+    // direct: every column read lies inside the source rows; otherwise the
+    // columns outside 0 .. W - 1 read as 0.
+    ORVA_BODY_INLINE void load(const S* src, uint64_t pitch, int64_t W, int64_t H, int j0, int j1, bool direct) {
+        alignas(32) S line[2 * TP];
+        for (int j = j0; j < j1; ++j) {
+            const int64_t r = ty0 + j;
+            const S* row;
+            if (r < 0 || r >= H) {
+                std::memset(line, 0, sizeof line);
+                row = line;
+            } else if (direct) {
+                row = src + uint64_t(r) * pitch + tx0;
+            } else {
+                std::memset(line, 0, sizeof line);
+                const int64_t c0 = std::max<int64_t>(tx0, 0), c1 = std::min<int64_t>(tx0 + 2 * TP, W);
+                if (c1 > c0)
+                    std::memcpy(line + (c0 - tx0), src + uint64_t(r) * pitch + c0, sizeof(S) * size_t(c1 - c0));
+                row = line;
+            }
+            const bool first = siteFirst(j);
+            for (int q = 0; q < TP; q += N) {
+                const Wd w = loadVector<Wd>(row + 2 * q);
+                const A lo = (A)(w & Ln::mask), hi = (A)(w >> Ln::shift);
+                put(Sx, j, q, first ? lo : hi);
+                put(Gx, j, q, first ? hi : lo);
             }
         }
     }
 
-    // r: the sites to classify; estimates must cover r grown by 2.
-    ORVA_BODY_INLINE void classify(TileRect r) {
-        const TileRect e = r.grown(2);
-        for (int j = e.y0; j < e.y1; ++j) {
-            const C* __restrict ch = CH[j];
-            C* __restrict hh = hH[j];
-            for (int i = e.x0; i < e.x1 - 2; ++i) hh[i] = C(clampSample<L>(std::abs(int(ch[i]) - int(ch[i + 2]))));
-        }
-        for (int j = e.y0; j < e.y1 - 2; ++j) {
-            const C* __restrict cv = CV[j];
-            const C* __restrict cv2 = CV[j + 2];
-            C* __restrict hv = hV[j];
-            for (int i = e.x0; i < e.x1; ++i) hv[i] = C(clampSample<L>(std::abs(int(cv[i]) - int(cv2[i]))));
-        }
-        for (int j = r.y0; j < r.y1; ++j) {
-            const C* __restrict hm2 = hH[j - 2];
-            const C* __restrict hm1 = hH[j - 1];
-            const C* __restrict h0 = hH[j];
-            const C* __restrict hp1 = hH[j + 1];
-            const C* __restrict hp2 = hH[j + 2];
-            const C* __restrict vm2 = hV[j - 2];
-            const C* __restrict vm1 = hV[j - 1];
-            const C* __restrict v0 = hV[j];
-            const C* __restrict ch = CH[j];
-            const C* __restrict cv = CV[j];
-            const uint16_t* __restrict p = P[j];
-            uint16_t* __restrict g = G[j];
-            uint16_t* __restrict dd = d[j];
-            for (int i = r.x0; i < r.x1; ++i) {
-                const int sh = hm2[i - 2] + hm2[i] + 3 * h0[i - 2] + 3 * h0[i] + hp2[i - 2] + hp2[i] + hm1[i - 1] +
-                               hp1[i - 1];
-                const int sv = vm2[i - 2] + v0[i - 2] + 3 * vm2[i] + 3 * v0[i] + vm2[i + 2] + v0[i + 2] +
-                               vm1[i - 1] + vm1[i + 1];
-                const int vertical = -int(sh > sv);  // all ones: the vertical estimate
-                dd[i] = uint16_t(vertical & 1);
-                g[i] = uint16_t(int(p[i]) - ((int(cv[i]) & vertical) | (int(ch[i]) & ~vertical)));
+    // Sample minus the row and the column estimate at the sites.
+    ORVA_BODY_INLINE void estimates(int j0, int j1, int q0, int q1) {
+        for (int j = j0; j < j1; ++j) {
+            const int o = siteFirst(j) ? 0 : 1;
+            for (int q = q0; q < q1; q += N) {
+                const A s = at(Sx, j, q);
+                const A gh = clampVector<L>(
+                    (2 * (at(Gx, j, q - 1 + o) + s + at(Gx, j, q + o)) - at(Sx, j, q - 1) - at(Sx, j, q + 1)) >> 2);
+                const A gv = clampVector<L>(
+                    (2 * (at(Gx, j - 1, q) + s + at(Gx, j + 1, q)) - at(Sx, j - 2, q) - at(Sx, j + 2, q)) >> 2);
+                put(CH, j, q, s - gh);
+                put(CV, j, q, s - gv);
             }
         }
     }
 
-    // r: the green sites whose red and blue are needed; G covers r grown by 1.
-    ORVA_BODY_INLINE void hats(TileRect r) {
-        for (int j = r.y0; j < r.y1; ++j) {
+    // hH of rows [j0, j1), hV of rows [j0, v1).
+    ORVA_BODY_INLINE void gradients(int j0, int j1, int v1, int q0, int q1) {
+        auto absClamp = [](A v) ORVA_BODY_INLINE { return clampVector<L>(v < 0 ? -v : v); };
+        for (int j = j0; j < j1; ++j)
+            for (int q = q0; q < q1; q += N) put(hH, j, q, absClamp(at(CH, j, q) - at(CH, j, q + 1)));
+        for (int j = j0; j < v1; ++j)
+            for (int q = q0; q < q1; q += N) put(hV, j, q, absClamp(at(CV, j, q) - at(CV, j + 2, q)));
+    }
+
+    ORVA_BODY_INLINE void classify(int j0, int j1, int q0, int q1) {
+        for (int j = j0; j < j1; ++j) {
+            const int o = siteFirst(j) ? 0 : 1;
+            for (int q = q0; q < q1; q += N) {
+                const A sh = at(hH, j - 2, q - 1) + at(hH, j - 2, q) + 3 * (at(hH, j, q - 1) + at(hH, j, q)) +
+                             at(hH, j + 2, q - 1) + at(hH, j + 2, q) + at(hH, j - 1, q - 1 + o) +
+                             at(hH, j + 1, q - 1 + o);
+                const A sv = at(hV, j - 2, q - 1) + at(hV, j, q - 1) + 3 * (at(hV, j - 2, q) + at(hV, j, q)) +
+                             at(hV, j - 2, q + 1) + at(hV, j, q + 1) + at(hV, j - 1, q - 1 + o) +
+                             at(hV, j - 1, q + o);
+                const A vertical = (A)(sh > sv);
+                put(dm, j, q, vertical);
+                put(dd, j, q, (at(CV, j, q) & vertical) | (at(CH, j, q) & ~vertical));
+            }
+        }
+    }
+
+    // Red and blue at the greens: half the sum of the differences of the two
+    // sites beside (hor) and above and below (ver) added to the sample.
+    ORVA_BODY_INLINE void hats(int j0, int j1, int q0, int q1) {
+        for (int j = j0; j < j1; ++j) {
+            const int o = siteFirst(j) ? 0 : 1;
             const bool red = redRow(j);
-            const uint16_t* __restrict p = P[j];
-            const uint16_t* __restrict pu = P[j - 1];
-            const uint16_t* __restrict pd = P[j + 1];
-            const uint16_t* __restrict g = G[j];
-            const uint16_t* __restrict gu = G[j - 1];
-            const uint16_t* __restrict gd = G[j + 1];
-            uint16_t* __restrict rh = Rh[j];
-            uint16_t* __restrict bh = Bh[j];
-            for (int i = r.x0; i < r.x1; ++i) {
-                const int q = p[i];
-                const int hor = ((int(p[i - 1]) - g[i - 1]) + (int(p[i + 1]) - g[i + 1])) >> 1;
-                const int ver = ((int(pu[i]) - gu[i]) + (int(pd[i]) - gd[i])) >> 1;
-                rh[i] = uint16_t(clampSample<L>(q + (red ? hor : ver)));
-                bh[i] = uint16_t(clampSample<L>(q + (red ? ver : hor)));
+            for (int q = q0; q < q1; q += N) {
+                const A g = at(Gx, j, q);
+                const A hor = (at(dd, j, q - o) + at(dd, j, q + 1 - o)) >> 1;
+                const A ver = (at(dd, j - 1, q) + at(dd, j + 1, q)) >> 1;
+                put(Rh, j, q, clampVector<L>(g + (red ? hor : ver)));
+                put(Bh, j, q, clampVector<L>(g + (red ? ver : hor)));
             }
         }
     }
 
-    // Red, green and blue of tile row j, columns x0 .. x0 + n - 1.
-    ORVA_BODY_INLINE void outputRow(int j, int x0, int n, int* __restrict R, int* __restrict Gr, int* __restrict B) const {
-        const bool red = redRow(j);
-        const int s0 = siteColumn(j, x0) - x0;  // 0: x0 is a red or blue site
-        const uint16_t* __restrict p = P[j] + x0;
-        const uint16_t* __restrict g = G[j] + x0;
-        const uint16_t* __restrict dd = d[j] + x0;
-        const uint16_t* __restrict rh = Rh[j] + x0;
-        const uint16_t* __restrict bh = Bh[j] + x0;
-        const uint16_t* __restrict rhu = Rh[j - 1] + x0;
-        const uint16_t* __restrict bhu = Bh[j - 1] + x0;
-        const uint16_t* __restrict rhd = Rh[j + 1] + x0;
-        const uint16_t* __restrict bhd = Bh[j + 1] + x0;
-        // m[k]: all ones at red and blue sites.
-        alignas(32) static const int32_t kAlternate[144] = {
-#define ORVA_ALT(k) -int32_t(((k) & 1) == 0)
-#define ORVA_ALT4(k) ORVA_ALT(k), ORVA_ALT(k + 1), ORVA_ALT(k + 2), ORVA_ALT(k + 3)
-#define ORVA_ALT16(k) ORVA_ALT4(k), ORVA_ALT4(k + 4), ORVA_ALT4(k + 8), ORVA_ALT4(k + 12)
-            ORVA_ALT16(0), ORVA_ALT16(16), ORVA_ALT16(32), ORVA_ALT16(48), ORVA_ALT16(64), ORVA_ALT16(80),
-            ORVA_ALT16(96), ORVA_ALT16(112), ORVA_ALT16(128)
-#undef ORVA_ALT16
-#undef ORVA_ALT4
-#undef ORVA_ALT
-        };
-        static_assert(TW + 2 <= 144, "alternating mask");
-        const int32_t* __restrict m = kAlternate + s0;
-        const int sign = red ? 1 : -1;
-        int32_t other[TW];  // blue at a red site, red at a blue one
-        for (int k = 0; k < n; ++k) {
-            // (blue - red) of the two green neighbours of the chosen direction.
-            const int32_t vsum = (int32_t(bhu[k]) - int32_t(rhu[k])) + (int32_t(bhd[k]) - int32_t(rhd[k]));
-            const int32_t hsum = (int32_t(bh[k - 1]) - int32_t(rh[k - 1])) + (int32_t(bh[k + 1]) - int32_t(rh[k + 1]));
-            const int32_t bmr = dd[k] ? vsum : hsum;
-            other[k] = clampSample<L>(int32_t(p[k]) + ((sign * bmr) >> 1));
-        }
-        const int32_t* __restrict sR = red ? nullptr : other;  // null: the sample
-        const int32_t* __restrict sB = red ? other : nullptr;
-        for (int k = 0; k < n; ++k) {
-            const int32_t q = p[k], mk = m[k];
-            const int32_t siteR = sR ? sR[k] : q, siteB = sB ? sB[k] : q;
-            R[k] = (siteR & mk) | (int32_t(rh[k]) & ~mk);
-            Gr[k] = (int32_t(g[k]) & mk) | (q & ~mk);
-            B[k] = (siteB & mk) | (int32_t(bh[k]) & ~mk);
-        }
+    // Red, green and blue of the first and the second pixel of the N pairs
+    // from q of row j.
+    ORVA_BODY_INLINE void output(int j, int q, A& r1, A& g1, A& b1, A& r2, A& g2, A& b2) const {
+        const bool first = siteFirst(j), red = redRow(j);
+        const int o = first ? 0 : 1;
+        const A s = at(Sx, j, q), d = at(dm, j, q);
+        const A vsum = (at(Bh, j - 1, q) - at(Rh, j - 1, q)) + (at(Bh, j + 1, q) - at(Rh, j + 1, q));
+        const A hsum = (at(Bh, j, q - 1 + o) - at(Rh, j, q - 1 + o)) + (at(Bh, j, q + o) - at(Rh, j, q + o));
+        const A bmr = (vsum & d) | (hsum & ~d);
+        // Blue at a red site, red at a blue one.
+        const A other = clampVector<L>(s + ((red ? bmr : -bmr) >> 1));
+        const A sr = red ? s : other, sg = s - at(dd, j, q), sb = red ? other : s;
+        const A gr = at(Rh, j, q), gg = at(Gx, j, q), gb = at(Bh, j, q);
+        if (first) r1 = sr, g1 = sg, b1 = sb, r2 = gr, g2 = gg, b2 = gb;
+        else r1 = gr, g1 = gg, b1 = gb, r2 = sr, g2 = sg, b2 = sb;
     }
 };
