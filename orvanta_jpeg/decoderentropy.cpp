@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "component.h"
 #include "jpegtables.h"
 #include "copies.h"
@@ -68,10 +70,25 @@ inline void unstuffRange(const uint8_t* raw, uint64_t first, uint64_t last, uint
     }
 }
 
-int32_t extend(uint32_t v, uint32_t s) {
-    if (s == 0) return 0;
-    v &= (1u << s) - 1;
-    return v < (1u << (s - 1)) ? int32_t(v) - int32_t((1u << s) - 1) : int32_t(v);
+// ITU-T T.81 EXTEND of the low s bits of v (s <= 15), without branches.
+inline int32_t extend(uint32_t v, uint32_t s) {
+    const uint32_t mask = (1u << s) - 1;
+    v &= mask;
+    const uint32_t negative = 0u - uint32_t(v < ((1u << s) >> 1));
+    return int32_t(v) - int32_t(mask & negative);
+}
+
+// 64 coefficients to a block of the coefficient planes, past the caches
+// when the block is 16-byte aligned: the planes are read back only by the
+// inverse transform, after the whole image.
+inline void storeBlock(int16_t* dst, const int16_t* blk) {
+    const __m128i* s = reinterpret_cast<const __m128i*>(blk);
+    if ((reinterpret_cast<uintptr_t>(dst) & 15) == 0) {
+        __m128i* d = reinterpret_cast<__m128i*>(dst);
+        for (int k = 0; k < 8; ++k) _mm_stream_si128(d + k, _mm_load_si128(s + k));
+    } else {
+        std::memcpy(dst, blk, 128);
+    }
 }
 
 // Bit reader of one segment: bits at or past end read as 0 and count as missing.
@@ -382,10 +399,13 @@ void launchRleDecode(uint32_t components, int16_t* coefficients, int16_t* dcPlan
                 const uint32_t k = (componentOrder >> (8 * i)) & 255;
                 for (uint32_t bk = 0; bk < scan.blocks[i]; ++bk) {
                     const rleToken_t* src = mcuTokens + uint64_t(scan.first[i] + bk) * 64;
+                    // The same block of a later MCU.
+                    __builtin_prefetch(src + 4 * blocksPerMcu * 64);
+                    __builtin_prefetch(src + 4 * blocksPerMcu * 64 + 16);
                     const uint32_t pos = frame.first[k] + bk;
                     alignas(16) int16_t blk[64] = {};
                     const uint32_t dcTok = src[0];
-                    const int16_t dc = static_cast<int16_t>(extend((dcTok >> 8) & 0xFFFF, dcTok & 15));
+                    const int16_t dc = static_cast<int16_t>(extend(dcTok >> 8, dcTok & 15));
                     blk[0] = dc;
                     uint32_t z = 1;
                     for (uint32_t j = 1; j < 64; ++j) {
@@ -394,14 +414,15 @@ void launchRleDecode(uint32_t components, int16_t* coefficients, int16_t* dcPlan
                         if (sym == 0) break;
                         z += sym >> 4;
                         if (z > 63) break;
-                        blk[kJpegNaturalOrder[z]] = static_cast<int16_t>(extend((t >> 8) & 0xFFFF, sym & 15));
+                        blk[kJpegNaturalOrder[z]] = static_cast<int16_t>(extend(t >> 8, sym & 15));
                         if (++z > 63) break;
                     }
-                    std::memcpy(mcuCoefficients + uint64_t(pos) * 64, blk, sizeof(blk));
+                    storeBlock(mcuCoefficients + uint64_t(pos) * 64, blk);
                     dcPlane[uint64_t(pos) * stride + m] = dc;
                 }
             }
         }
+        _mm_sfence();  // the streamed stores before the end of the block
     });
 }
 
