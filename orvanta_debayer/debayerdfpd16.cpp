@@ -55,6 +55,8 @@ struct MenonGpuGrGbKernel16 {
         t.ty0 = int64_t(32 * by);
         t.redColumn = int(x);
         const bool direct = t.tx0 >= 0 && t.tx0 + 2 * TP <= int64_t(a.source.width);
+        prefetchRows(a.source.data, 2 * a.source.pitch, t.ty0,
+                     std::min<int64_t>(t.ty0 + TR, int64_t(a.source.height)), 2 * (t.tx0 + 2 * TP), 128);
         t.load(a.source.data, a.source.pitch, int64_t(a.source.width), int64_t(a.source.height), 0, TR, direct);
         t.estimates(2, TR - 2, 2, 38);
         t.gradients(2, TR - 2, TR - 4, 2, 37);
@@ -120,6 +122,8 @@ struct MenonGpuRgbKernel16 {
         const uint16_t* padded = a.source.data - 4;
         const int64_t W = 4 + int64_t(a.source.width), H = 4 + int64_t(a.source.height);
         const bool direct = t.tx0 >= 0 && t.tx0 + 2 * TP <= W;
+        prefetchRows(padded, 2 * a.source.pitch, t.ty0 + j0 - 2, std::min<int64_t>(t.ty0 + j1 + 2, H),
+                     2 * (t.tx0 + 2 * TP), 128);
         t.load(padded, a.source.pitch, W, H, j0 - 2, j1 + 2, direct);
 
         // Chosen differences and directions of the sites from the planes: the
@@ -134,10 +138,15 @@ struct MenonGpuRgbKernel16 {
             const PlaneView<uint8_t>& dv = red ? a.directionAtRed : a.directionAtBlue;
             const uint16_t* gRow = g.data + ci * g.pitch;
             const uint8_t* dRow = dv.data + ci * dv.pitch;
+            // The next block's cells.
+            __builtin_prefetch(gRow + cj0 + qb);
+            __builtin_prefetch(gRow + cj0 + qb + 32);
+            __builtin_prefetch(dRow + cj0 + qb);
             if (cj0 + qa >= 0 && uint64_t(cj0 + qb) <= std::min(g.pitch, dv.pitch)) {
                 for (int q = qa; q < qb; q += Tile::N) {
                     const vi32x8 green = __builtin_convertvector(loadVector<vu16x8>(gRow + cj0 + q), vi32x8);
-                    const vi32x8 d = __builtin_convertvector(loadVector<vu8x8>(dRow + cj0 + q), vi32x8);
+                    const vu16x8 d16 = __builtin_convertvector(loadVector<vu8x8>(dRow + cj0 + q), vu16x8);
+                    const vi32x8 d = __builtin_convertvector(d16, vi32x8);
                     Tile::put(t.dd, j, q, Tile::at(t.Sx, j, q) - green);
                     Tile::put(t.dm, j, q, -d);
                 }

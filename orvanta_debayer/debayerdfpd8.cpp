@@ -49,6 +49,7 @@ struct menonKernelBGR {
         const int j0 = int(Y0) + dy, j1 = int(Y1) + dy;  // output rows of the tile
         const bool direct = t.tx0 >= 0 && t.tx0 + 2 * TP <= int64_t(W);
         constexpr int q0 = kMargin, q1 = kMargin + int(blockWidth) / 2;
+        prefetchRows(src, srcPitch, t.ty0 + j0 - 6, t.ty0 + j1 + 6, t.tx0 + 2 * TP, 128);
         t.load(reinterpret_cast<const uint8_t*>(src), srcPitch, int64_t(W), int64_t(H), j0 - 6, j1 + 6, direct);
         t.estimates(j0 - 4, j1 + 4, q0 - 3, q1 + 3);
         t.gradients(j0 - 4, j1 + 4, j1 + 2, q0 - 3, q1 + 2);

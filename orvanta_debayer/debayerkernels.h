@@ -83,6 +83,16 @@ ORVA_BODY_INLINE inline void streamFence() {
 // would only push the source rows out of the caches.
 constexpr uint64_t kStreamOutputBytes = uint64_t(4) << 20;
 
+// Prefetch of rows [r0, r1) of a plane, bytes [offset, offset + bytes) of
+// each row (pitch in bytes).  Blocks run along the grid row, so a block
+// fetches what the next one reads while it computes.
+ORVA_BODY_INLINE inline void prefetchRows(const void* base, uint64_t pitch, int64_t r0, int64_t r1, int64_t offset,
+                                          int64_t bytes) {
+    const char* b = static_cast<const char*>(base);
+    for (int64_t r = r0; r < r1; ++r)
+        for (int64_t k = 0; k < bytes; k += 64) __builtin_prefetch(b + r * int64_t(pitch) + offset + k);
+}
+
 // Lane-wise min(max(v, 0), L).
 template <int L, class V>
 ORVA_BODY_INLINE inline V clampVector(V v) {
