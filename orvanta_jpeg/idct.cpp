@@ -127,6 +127,17 @@ inline void toFloat8(const uint8_t* p, float* out) {
     _mm_storeu_ps(out + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(w, z)));
 }
 
+// bytes from src to dst; the whole 16-byte groups of dst streamed past the
+// caches (the output is not read back by the decoder).
+inline void streamOut(uint8_t* dst, const uint8_t* src, uint64_t bytes) {
+    const uint64_t head = std::min<uint64_t>(bytes, (16 - (reinterpret_cast<uintptr_t>(dst) & 15)) & 15);
+    std::memcpy(dst, src, head);
+    uint64_t k = head;
+    for (; k + 16 <= bytes; k += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k)));
+    std::memcpy(dst + k, src + k, bytes - k);
+}
+
 // A row of eight pixels of format N from Y, Cb, Cr; cols of them stored.
 template <int N>
 inline void storeRow8(uint8_t* p, uint32_t cols, const float* y, const float* cb, const float* cr) {
@@ -301,17 +312,26 @@ void launchChromaReconstruction(uint32_t jpegFmt, uint8_t* full, const uint8_t* 
             const uint32_t r = static_cast<uint32_t>(t / groupsPerRow);
             const uint32_t x0 = static_cast<uint32_t>(t % groupsPerRow) * 8;
             const uint8_t* src = chroma + uint64_t(r) * chromaPitch + x0;
-            uint8_t wide[16];
-            for (int j = 0; j < 8; ++j) wide[2 * j] = wide[2 * j + 1] = src[j];
+            const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+            const __m128i wide = _mm_unpacklo_epi8(c, c);
             const uint32_t fx = 2 * x0;
             if (fx >= fullWidth) continue;
             const uint32_t n = std::min<uint32_t>(16, fullWidth - fx);
             for (uint32_t k = 0; k < vf; ++k) {
                 const uint32_t fy = r * vf + k;
                 if (fy >= fullHeight) break;
-                std::memcpy(full + uint64_t(fy) * fullPitch + fx, wide, n);
+                uint8_t* d = full + uint64_t(fy) * fullPitch + fx;
+                if (n == 16 && (reinterpret_cast<uintptr_t>(d) & 15) == 0) {
+                    // The full plane is read back only by the colour stage.
+                    _mm_stream_si128(reinterpret_cast<__m128i*>(d), wide);
+                } else {
+                    alignas(16) uint8_t w[16];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(w), wide);
+                    std::memcpy(d, w, n);
+                }
             }
         }
+        _mm_sfence();
     }, "ChromaSubsampling", 90);
 }
 
@@ -328,25 +348,33 @@ void launchColorTransform(uint8_t* dst, const uint8_t* planes, uint32_t height, 
     const uint64_t rowWords = (rowBytes + 3) & ~uint64_t(3);
     launchStage("ImageProcessing_4", foldedGrid((blocks + 31) / 32), gpurt::Dim3(32, 8), [=](const gpurt::BlockIdx& b) {
         const uint64_t g0 = foldedBlockIndex(b) * 32;
-        for (uint64_t g = g0; g < g0 + 32 && g < blocks; ++g) {
-            const uint32_t bx = static_cast<uint32_t>(g % cols), by = static_cast<uint32_t>(g / cols);
-            const uint32_t x0 = bx * 8, y0 = by * 8;
-            const uint32_t cols = std::min<uint32_t>(8, width - x0);
+        const uint64_t g1 = std::min<uint64_t>(g0 + 32, blocks);
+        // The thread block's pixel blocks, one run of a block row at a time,
+        // pixel row by pixel row: each row of a run is one span of the output.
+        for (uint64_t ga = g0; ga < g1;) {
+            const uint32_t by = static_cast<uint32_t>(ga / cols), bx0 = static_cast<uint32_t>(ga % cols);
+            const uint64_t gb = std::min<uint64_t>(g1, uint64_t(by + 1) * cols);
+            const uint32_t x0 = bx0 * 8, y0 = by * 8;
+            const uint32_t x1 = std::min<uint32_t>(width, static_cast<uint32_t>(bx0 + (gb - ga)) * 8);
             const uint32_t rows = std::min<uint32_t>(8, height - y0);
             for (uint32_t r = 0; r < rows; ++r) {
-                const uint64_t off = uint64_t(y0 + r) * pp + x0;
-                alignas(16) float y[8], cb[8], cr[8];
-                if (bx % 8 == 0)
-                    for (uint64_t q = 0; q < 3; ++q) __builtin_prefetch(planes + q * planeBytes + off + 128);
-                toFloat8(planes + off, y);
-                toFloat8(planes + planeBytes + off, cb);
-                toFloat8(planes + 2 * planeBytes + off, cr);
-                uint8_t* row = dst + uint64_t(y0 + r) * pitch;
-                storeRow8<N>(row + uint64_t(x0) * bpp, cols, y, cb, cr);
-                if (x0 + cols == width)
-                    for (uint64_t k = rowBytes; k < rowWords; ++k) row[k] = 0;
+                alignas(16) uint8_t span[32 * 8 * bpp + 16];
+                const uint8_t* src = planes + uint64_t(y0 + r) * pp;
+                for (uint32_t x = x0; x < x1; x += 8) {
+                    alignas(16) float y[8], cb[8], cr[8];
+                    toFloat8(src + x, y);
+                    toFloat8(src + planeBytes + x, cb);
+                    toFloat8(src + 2 * planeBytes + x, cr);
+                    storeRow8<N>(span + uint64_t(x - x0) * bpp, 8, y, cb, cr);
+                }
+                uint64_t bytes = uint64_t(x1 - x0) * bpp;
+                if (x1 == width)
+                    for (uint64_t k = rowBytes; k < rowWords; ++k) span[bytes++] = 0;
+                streamOut(dst + uint64_t(y0 + r) * pitch + uint64_t(x0) * bpp, span, bytes);
             }
+            ga = gb;
         }
+        _mm_sfence();
     }, "ColorTransform", 142);
 }
 
