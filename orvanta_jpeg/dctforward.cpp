@@ -76,10 +76,12 @@ inline void transpose4(v4f a, v4f b, v4f c, v4f d, v4f& r0, v4f& r1, v4f& r2, v4
     r3 = ORVA_SHUFFLE4(t1, t3, 2, 3, 6, 7);
 }
 
+#if !defined(__SSE2__)
 inline v4f roundEven(v4f v) {
     const v4f magic = {12582912.0f, 12582912.0f, 12582912.0f, 12582912.0f};
     return (v + magic) - magic;
 }
+#endif
 
 // Per-table constants in the transposed order of the second pass
 // (index 8 u + v for natural index 8 v + u).
