@@ -192,14 +192,13 @@ inline void storeRow8(uint8_t* p, uint32_t cols, const float* y, const float* cb
         const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c2));
         const __m128i ab = _mm_unpacklo_epi8(a, b);
         const __m128i c_ = _mm_unpacklo_epi8(c, _mm_setzero_si128());
-        alignas(16) uint64_t q[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(q), _mm_unpacklo_epi16(ab, c_));
-        _mm_store_si128(reinterpret_cast<__m128i*>(q + 2), _mm_unpackhi_epi16(ab, c_));
-        uint8_t o[32];
-        for (int k = 0; k < 4; ++k) {
-            const uint64_t w = (q[k] & 0xFFFFFFull) | ((q[k] >> 8) & 0xFFFFFF000000ull);
-            std::memcpy(o + 6 * k, &w, 8);
-        }
+        const __m128i lo = _mm_unpacklo_epi16(ab, c_), hi = _mm_unpackhi_epi16(ab, c_);
+        // Each 64-bit pair of pixels packed to 6 bytes, the four packed
+        // pairs joined into three words in registers.
+        auto pack = [](uint64_t q) { return (q & 0xFFFFFFull) | ((q >> 8) & 0xFFFFFF000000ull); };
+        const uint64_t q0 = pack(uint64_t(_mm_cvtsi128_si64(lo))), q1 = pack(uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lo, lo))));
+        const uint64_t q2 = pack(uint64_t(_mm_cvtsi128_si64(hi))), q3 = pack(uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(hi, hi))));
+        const uint64_t o[3] = {q0 | (q1 << 48), (q1 >> 16) | (q2 << 32), (q2 >> 32) | (q3 << 16)};
         if (cols == 8)
             std::memcpy(p, o, 8 * bpp);
         else
@@ -360,6 +359,10 @@ void launchColorTransform(uint8_t* dst, const uint8_t* planes, uint32_t height, 
             for (uint32_t r = 0; r < rows; ++r) {
                 alignas(16) uint8_t span[32 * 8 * bpp + 16];
                 const uint8_t* src = planes + uint64_t(y0 + r) * pp;
+                // The next row's spans of the three planes.
+                if (r + 1 < rows)
+                    for (uint32_t x = x0; x < x1; x += 64)
+                        for (uint64_t q = 0; q < 3; ++q) __builtin_prefetch(src + pp + q * planeBytes + x);
                 for (uint32_t x = x0; x < x1; x += 8) {
                     alignas(16) float y[8], cb[8], cr[8];
                     toFloat8(src + x, y);
