@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <xmmintrin.h>
 
 #include "decoderentropy.h"
@@ -270,6 +271,110 @@ void launchInverseDCT(uint8_t* dst, uint32_t height, uint32_t width, uint32_t pi
     }, "DctInverse", 556);
 }
 
+namespace {
+
+// The channel transform with eight columns to a vector: the same operations
+// in the same order as the four-column code (no fused multiply-add), so the
+// same pixels.
+__attribute__((target("avx2"))) void idctColumns8(__m256 (&x)[8]) {
+    const __m256 c1 = _mm256_set1_ps(C1), c2 = _mm256_set1_ps(C2), c3 = _mm256_set1_ps(C3), c5 = _mm256_set1_ps(C5),
+                 c6 = _mm256_set1_ps(C6), c7 = _mm256_set1_ps(C7), s = _mm256_set1_ps(S);
+    const __m256 x0 = x[0], x1 = x[1], x2 = x[2], x3 = x[3], x4 = x[4], x5 = x[5], x6 = x[6], x7 = x[7];
+    const __m256 e0 = _mm256_add_ps(x0, x4), e1 = _mm256_sub_ps(x0, x4);
+    const __m256 e2 = _mm256_add_ps(_mm256_mul_ps(c2, x2), _mm256_mul_ps(c6, x6));
+    const __m256 e3 = _mm256_sub_ps(_mm256_mul_ps(c6, x2), _mm256_mul_ps(c2, x6));
+    const __m256 o0 = _mm256_add_ps(
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c1, x1), _mm256_mul_ps(c3, x3)), _mm256_mul_ps(c5, x5)),
+        _mm256_mul_ps(c7, x7));
+    const __m256 o1 = _mm256_sub_ps(
+        _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(c1, x7), _mm256_mul_ps(c7, x1)), _mm256_mul_ps(c5, x3)),
+        _mm256_mul_ps(c3, x5));
+    const __m256 o2 = _mm256_sub_ps(
+        _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(c3, x1), _mm256_mul_ps(c5, x7)), _mm256_mul_ps(c7, x3)),
+        _mm256_mul_ps(c1, x5));
+    const __m256 o3 = _mm256_add_ps(
+        _mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(c3, x7), _mm256_mul_ps(c5, x1)), _mm256_mul_ps(c1, x3)),
+        _mm256_mul_ps(c7, x5));
+    x[0] = _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(e0, e2), o0), s);
+    x[1] = _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(e1, e3), o2), s);
+    x[2] = _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(e1, e3), o3), s);
+    x[3] = _mm256_mul_ps(_mm256_sub_ps(_mm256_sub_ps(e0, e2), o1), s);
+    x[4] = _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(e0, e2), o1), s);
+    x[5] = _mm256_mul_ps(_mm256_sub_ps(_mm256_sub_ps(e1, e3), o3), s);
+    x[6] = _mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(e1, e3), o2), s);
+    x[7] = _mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(e0, e2), o0), s);
+}
+
+__attribute__((target("avx2"))) void transpose8(__m256 (&r)[8]) {
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    r[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+
+// One block of a channel (as inverseDct, then rounded) into 8 plane rows.
+__attribute__((target("avx2"))) void channelBlock8(const int16_t* coef, int16_t dc, const float* factor,
+                                                   uint8_t* out, uint64_t pitch) {
+    const __m128i* rows = reinterpret_cast<const __m128i*>(coef);
+    __m128i any = _mm_and_si128(_mm_loadu_si128(rows), _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0));
+    for (int r = 1; r < 8; ++r) any = _mm_or_si128(any, _mm_loadu_si128(rows + r));
+    const __m256 lo = _mm256_set1_ps(-1.0f), hi = _mm256_set1_ps(256.0f), half = _mm256_set1_ps(0.5f);
+    __m256 x[8];
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) == 0xFFFF) {
+        const float v = (float(dc) * factor[0] * S + kLevelShift) * S;
+        for (int r = 0; r < 8; ++r) x[r] = _mm256_set1_ps(v);
+    } else {
+        for (int r = 0; r < 8; ++r)
+            x[r] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm_loadu_si128(rows + r))),
+                                 _mm256_loadu_ps(factor + 8 * r));
+        x[0] = _mm256_blend_ps(x[0], _mm256_set1_ps(float(dc) * factor[0]), 1);
+        idctColumns8(x);
+        transpose8(x);
+        x[0] = _mm256_add_ps(x[0], _mm256_set1_ps(kLevelShift));
+        idctColumns8(x);
+        transpose8(x);
+    }
+    for (int r = 0; r < 8; r += 2) {
+        const __m256i a = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_min_ps(_mm256_max_ps(x[r], lo), hi), half));
+        const __m256i b = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_min_ps(_mm256_max_ps(x[r + 1], lo), hi), half));
+        // Lanes: a0-3 b0-3 a4-7 b4-7 as 16-bit, then bytes.
+        const __m256i w = _mm256_packs_epi32(a, b);
+        const __m128i w0 = _mm256_castsi256_si128(w), w1 = _mm256_extracti128_si256(w, 1);
+        const __m128i ra = _mm_unpacklo_epi64(w0, w1), rb = _mm_unpackhi_epi64(w0, w1);
+        const __m128i bytes = _mm_packus_epi16(ra, rb);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + uint64_t(r) * pitch), bytes);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + uint64_t(r + 1) * pitch), _mm_unpackhi_epi64(bytes, bytes));
+    }
+}
+
+void channelBlock4(const int16_t* coef, int16_t dc, const float* factor, uint8_t* out, uint64_t pitch) {
+    float a[8][8];
+    inverseDct(coef, dc, factor, a);
+    for (uint32_t y = 0; y < 8; ++y) saturate8(a[y], out + uint64_t(y) * pitch);
+}
+
+}  // namespace
+
+// Eight columns to a vector where the processor has AVX2; tests can ask
+// for the four-column code.
+bool g_inverseDctAvx2 = __builtin_cpu_supports("avx2");
+
 void launchInverseDCTChannel(uint8_t* plane, uint32_t planeHeight, uint32_t planeWidth, uint32_t planePitch,
                              uint32_t v, uint32_t h, const quantState_t* quant, uint32_t table,
                              const int16_t* coefficients, uint32_t blocksPerMcu, const int16_t* dcPlane,
@@ -278,6 +383,7 @@ void launchInverseDCTChannel(uint8_t* plane, uint32_t planeHeight, uint32_t plan
     const uint32_t blockCols = planeWidth / 8;
     const uint64_t blocks = uint64_t(blockCols) * (planeHeight / 8);
     const uint32_t mcuCols = (blockCols + h - 1) / h;
+    const bool avx2 = g_inverseDctAvx2;
     launchStage("InverseDCTChannelKernel", foldedGrid((blocks + 31) / 32), gpurt::Dim3(32, 8),
                 [=](const gpurt::BlockIdx& b) {
         const uint64_t g0 = foldedBlockIndex(b) * 32;
@@ -288,9 +394,13 @@ void launchInverseDCTChannel(uint8_t* plane, uint32_t planeHeight, uint32_t plan
             const uint64_t mcu = uint64_t(r / v) * mcuCols + q / h;
             if (mcu >= mcuCount) continue;
             const uint32_t blk = (r % v) * h + q % h;
-            float a[8][8];
-            inverseDct(coefficients + (mcu * blocksPerMcu + blk) * 64, dcPlane[uint64_t(blk) * stride + mcu], f, a);
-            for (uint32_t y = 0; y < 8; ++y) saturate8(a[y], plane + uint64_t(r * 8 + y) * planePitch + q * 8);
+            const int16_t* c = coefficients + (mcu * blocksPerMcu + blk) * 64;
+            const int16_t dc = dcPlane[uint64_t(blk) * stride + mcu];
+            uint8_t* out = plane + uint64_t(r * 8) * planePitch + q * 8;
+            if (avx2)
+                channelBlock8(c, dc, f, out, planePitch);
+            else
+                channelBlock4(c, dc, f, out, planePitch);
         }
     }, "DctInverse", 173);
 }

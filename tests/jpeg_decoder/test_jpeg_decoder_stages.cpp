@@ -5,6 +5,7 @@
 
 #include "decoderentropy.h"
 #include "huffmandecode.h"
+#include "idct.h"
 #include "jpeg_decoder/test_jpeg_decoder_fixture.h"
 #include "jpegdecoder.h"
 #include "jpegtables.h"
@@ -285,6 +286,30 @@ TEST_F(DecoderTest, CoefficientsEqualLibjpeg) {
         ASSERT_EQ(d.decodeFile(file), ORVA_OK);
         const size_t mismatches = coefficientMismatches(d, ref, c.fmt, c.w);
         EXPECT_EQ(mismatches, 0u) << "format " << c.fmt << " restart " << c.restart;
+    }
+}
+
+// The channel transform gives the same pixels with four and with eight
+// columns to a vector.
+TEST_F(DecoderTest, ChannelTransformWidthsAgree) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
+    for (uint32_t fmt : {uint32_t(ORVA_JPEG_420), uint32_t(ORVA_JPEG_422)}) {
+        EncodeParams p;
+        p.jpegFmt = fmt;
+        p.w = 200;
+        p.h = 136;
+        p.restart = 2;
+        const std::vector<uint8_t> file = libjpegEncode(p);
+        std::vector<uint8_t> px[2];
+        const bool saved = g_inverseDctAvx2;
+        for (int k = 0; k < 2; ++k) {
+            g_inverseDctAvx2 = k == 1;
+            Decoder d(ORVA_RGB8, p.w, p.h);
+            EXPECT_EQ(d.decodeFile(file), ORVA_OK);
+            px[k] = d.pixels();
+        }
+        g_inverseDctAvx2 = saved;
+        EXPECT_EQ(px[0], px[1]) << "format " << fmt;
     }
 }
 
