@@ -107,6 +107,24 @@ TEST(Debayer, FullSizeSmoothSceneMatchesReference) {
             }
 }
 
+// Frames of several megabytes of output are written with streaming stores
+// (rows that start on 16-byte boundaries); also for patterns whose red
+// column is odd, which are written through a line.
+TEST(Debayer, LargeFramesMatchReference) {
+    const int w = 1408, h = 1000;
+    for (orvaDebayerType_t type : {ORVA_HQLI, ORVA_DFPD})
+        for (uint32_t format : {0u, 4u})
+            for (int pattern : {1, 4}) {
+                const int L = maxValueOf(format);
+                const Image m = dbref::noise(w, h, L, unsigned(7 + pattern + format));
+                const dbtest::Run r = demosaic(type, format, w, h, pattern, m);
+                ASSERT_EQ(ORVA_OK, r.transform);
+                std::string first;
+                EXPECT_EQ(0u, dbtest::mismatches(r.out, reference(type, m, pattern, L), &first))
+                    << typeName(type) << " format " << format << " pattern " << pattern << " " << first;
+            }
+}
+
 TEST(Debayer, UniformFrameIsGray) {
     for (orvaDebayerType_t type : {ORVA_HQLI, ORVA_DFPD})
         for (uint32_t format : {0u, 2u, 4u})
