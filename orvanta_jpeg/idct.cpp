@@ -139,6 +139,8 @@ inline void streamOut(uint8_t* dst, const uint8_t* src, uint64_t bytes) {
     std::memcpy(dst + k, src + k, bytes - k);
 }
 
+inline __attribute__((always_inline)) void interleave3(__m128i a, __m128i b, __m128i c, uint8_t* p, uint32_t cols);
+
 // A row of eight pixels of format N from Y, Cb, Cr; cols of them stored.
 template <int N>
 inline void storeRow8(uint8_t* p, uint32_t cols, const float* y, const float* cb, const float* cr) {
@@ -186,11 +188,17 @@ inline void storeRow8(uint8_t* p, uint32_t cols, const float* y, const float* cb
         else
             std::memcpy(p, w, size_t(cols) * bpp);
     } else {
-        // Interleave: 4-byte pixels c0 c1 c2 0 in two vectors, then each
-        // 64-bit pair of pixels packed to 6 bytes.
-        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c0));
-        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c1));
-        const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c2));
+        interleave3(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c0)),
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c1)),
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c2)), p, cols);
+    }
+}
+
+// Eight 3-byte pixels from the low 8 bytes of a, b, c (bytes 0, 1, 2 of
+// each pixel); cols of them stored.
+inline __attribute__((always_inline)) void interleave3(__m128i a, __m128i b, __m128i c, uint8_t* p, uint32_t cols) {
+    {
+        // 4-byte pixels a b c 0 in two vectors.
         const __m128i ab = _mm_unpacklo_epi8(a, b);
         const __m128i c_ = _mm_unpacklo_epi8(c, _mm_setzero_si128());
         const __m128i lo = _mm_unpacklo_epi16(ab, c_), hi = _mm_unpackhi_epi16(ab, c_);
@@ -201,9 +209,51 @@ inline void storeRow8(uint8_t* p, uint32_t cols, const float* y, const float* cb
         const uint64_t q2 = pack(uint64_t(_mm_cvtsi128_si64(hi))), q3 = pack(uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(hi, hi))));
         const uint64_t o[3] = {q0 | (q1 << 48), (q1 >> 16) | (q2 << 32), (q2 >> 32) | (q3 << 16)};
         if (cols == 8)
-            std::memcpy(p, o, 8 * bpp);
+            std::memcpy(p, o, 24);
         else
-            std::memcpy(p, o, size_t(cols) * bpp);
+            std::memcpy(p, o, size_t(cols) * 3);
+    }
+}
+
+// Eight values of an 8-bit plane as floats.
+__attribute__((target("avx2"))) inline __m256 toFloat8x(const uint8_t* p) {
+    return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+// As saturate8, eight values to a vector.
+__attribute__((target("avx2"))) inline __m128i saturate8x(__m256 v) {
+    const __m256 a = _mm256_add_ps(_mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(-1.0f)), _mm256_set1_ps(256.0f)),
+                                   _mm256_set1_ps(0.5f));
+    const __m256i i = _mm256_cvttps_epi32(a);
+    const __m128i w = _mm_packs_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1));
+    return _mm_packus_epi16(w, w);
+}
+
+// A colour row of the 3-byte formats from the three planes at x0..x1 into
+// span, eight pixels to a vector: the operations of storeRow8, the same bytes.
+template <int N>
+__attribute__((target("avx2"))) void colourSpanAvx2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                                                    uint32_t count, uint8_t* span) {
+    for (uint32_t x = 0; x < count; x += 8) {
+        const __m256 yy = toFloat8x(y + x), fb = toFloat8x(cb + x), fr = toFloat8x(cr + x);
+        __m128i c0, c1, c2;
+        if constexpr (N == 5) {
+            const __m256 off = _mm256_set1_ps(128.0f);
+            const __m256 u = _mm256_sub_ps(fb, off), v = _mm256_sub_ps(fr, off);
+            c0 = saturate8x(_mm256_add_ps(yy, _mm256_mul_ps(_mm256_set1_ps(1.402f), v)));
+            c1 = saturate8x(_mm256_sub_ps(_mm256_sub_ps(yy, _mm256_mul_ps(_mm256_set1_ps(0.34414f), u)),
+                                          _mm256_mul_ps(_mm256_set1_ps(0.71414f), v)));
+            c2 = saturate8x(_mm256_add_ps(yy, _mm256_mul_ps(_mm256_set1_ps(1.772f), u)));
+        } else if constexpr (N == 10) {
+            c0 = saturate8x(yy);
+            c1 = saturate8x(fb);
+            c2 = saturate8x(fr);
+        } else {
+            static_assert(N == 11, "output format");
+            c0 = saturate8x(fr);
+            c1 = saturate8x(fb);
+            c2 = saturate8x(yy);
+        }
+        interleave3(c0, c1, c2, span + uint64_t(x) * 3, 8);
     }
 }
 
@@ -455,6 +505,7 @@ void launchColorTransform(uint8_t* dst, const uint8_t* planes, uint32_t height, 
     constexpr uint32_t bpp = decoderPixelBytes(N);
     const uint64_t rowBytes = uint64_t(width) * bpp;
     const uint64_t rowWords = (rowBytes + 3) & ~uint64_t(3);
+    const bool avx2 = bpp == 3 && g_inverseDctAvx2;
     launchStage("ImageProcessing_4", foldedGrid((blocks + 31) / 32), gpurt::Dim3(32, 8), [=](const gpurt::BlockIdx& b) {
         const uint64_t g0 = foldedBlockIndex(b) * 32;
         const uint64_t g1 = std::min<uint64_t>(g0 + 32, blocks);
@@ -473,12 +524,17 @@ void launchColorTransform(uint8_t* dst, const uint8_t* planes, uint32_t height, 
                 if (r + 1 < rows)
                     for (uint32_t x = x0; x < x1; x += 64)
                         for (uint64_t q = 0; q < 3; ++q) __builtin_prefetch(src + pp + q * planeBytes + x);
-                for (uint32_t x = x0; x < x1; x += 8) {
-                    alignas(16) float y[8], cb[8], cr[8];
-                    toFloat8(src + x, y);
-                    toFloat8(src + planeBytes + x, cb);
-                    toFloat8(src + 2 * planeBytes + x, cr);
-                    storeRow8<N>(span + uint64_t(x - x0) * bpp, 8, y, cb, cr);
+                if (avx2) {
+                    if constexpr (bpp == 3)
+                        colourSpanAvx2<N>(src + x0, src + planeBytes + x0, src + 2 * planeBytes + x0, x1 - x0, span);
+                } else {
+                    for (uint32_t x = x0; x < x1; x += 8) {
+                        alignas(16) float y[8], cb[8], cr[8];
+                        toFloat8(src + x, y);
+                        toFloat8(src + planeBytes + x, cb);
+                        toFloat8(src + 2 * planeBytes + x, cr);
+                        storeRow8<N>(span + uint64_t(x - x0) * bpp, 8, y, cb, cr);
+                    }
                 }
                 uint64_t bytes = uint64_t(x1 - x0) * bpp;
                 if (x1 == width)

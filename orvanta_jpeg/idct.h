@@ -25,9 +25,9 @@ void launchInverseDCTChannel(uint8_t* plane, uint32_t planeHeight, uint32_t plan
                              const int16_t* coefficients, uint32_t blocksPerMcu, const int16_t* dcPlane,
                              uint32_t stride, uint32_t mcuCount);
 
-// The channel transform runs eight columns to a vector while this is set
-// (at start-up: when the processor has AVX2); both widths give the same
-// pixels.
+// The channel transform and the colour stage of the 3-byte formats run
+// eight values to a vector while this is set (at start-up: when the
+// processor has AVX2); both widths give the same pixels.
 extern bool g_inverseDctAvx2;
 
 // Nearest-neighbour doubling of a chroma plane into a full plane, clipped to

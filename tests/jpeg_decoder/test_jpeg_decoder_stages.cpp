@@ -289,10 +289,11 @@ TEST_F(DecoderTest, CoefficientsEqualLibjpeg) {
     }
 }
 
-// The channel transform gives the same pixels with four and with eight
-// columns to a vector.
+// The channel transform and the colour stage give the same pixels with four
+// and with eight values to a vector.
 TEST_F(DecoderTest, ChannelTransformWidthsAgree) {
     if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
+    for (uint32_t out : {5u, 10u, 11u})
     for (uint32_t fmt : {uint32_t(ORVA_JPEG_420), uint32_t(ORVA_JPEG_422)}) {
         EncodeParams p;
         p.jpegFmt = fmt;
@@ -304,12 +305,12 @@ TEST_F(DecoderTest, ChannelTransformWidthsAgree) {
         const bool saved = g_inverseDctAvx2;
         for (int k = 0; k < 2; ++k) {
             g_inverseDctAvx2 = k == 1;
-            Decoder d(ORVA_RGB8, p.w, p.h);
+            Decoder d(out, p.w, p.h);
             EXPECT_EQ(d.decodeFile(file), ORVA_OK);
             px[k] = d.pixels();
         }
         g_inverseDctAvx2 = saved;
-        EXPECT_EQ(px[0], px[1]) << "format " << fmt;
+        EXPECT_EQ(px[0], px[1]) << "format " << fmt << " output " << out;
     }
 }
 
