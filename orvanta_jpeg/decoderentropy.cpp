@@ -387,23 +387,36 @@ void launchHuffmanDecode(uint32_t components, rleToken_t* tokens, decoderError_t
 
 void launchRleDecode(uint32_t components, int16_t* coefficients, int16_t* dcPlane, const rleToken_t* tokens,
                      uint32_t componentOrder, uint32_t mcuCount, uint32_t stride, McuDesc frame, McuDesc scan) {
+    constexpr uint32_t kMaxBlocksPerMcu = 6;  // 4:2:0
     uint64_t blocksPerMcu = 0;
     for (uint32_t i = 0; i < components; ++i) blocksPerMcu += scan.blocks[i];
+    if (blocksPerMcu > kMaxBlocksPerMcu) orvaRaise(ORVA_INTERNAL_ERROR, "RleDecode", 1);
     launchLabelled("RleDecodeKernel", "RLE", foldedGrid((mcuCount + 127) / 128), 128, [=](const gpurt::BlockIdx& b) {
         const uint64_t m0 = foldedBlockIndex(b) * 128;
         const uint64_t m1 = std::min<uint64_t>(m0 + 128, mcuCount);
+        const uint64_t mcuSlots = blocksPerMcu * 64;
+        // Two MCUs of blocks: one MCU is written out while the next one is
+        // decoded, so that its stores have left the core before it is read.
+        alignas(16) int16_t blocks[2][kMaxBlocksPerMcu * 64];
+        auto writeOut = [&](uint64_t m) {
+            const int16_t* src = blocks[m & 1];
+            int16_t* dst = coefficients + m * mcuSlots;
+            for (uint64_t p = 0; p < blocksPerMcu; ++p) storeBlock(dst + p * 64, src + p * 64);
+        };
         for (uint64_t m = m0; m < m1; ++m) {
-            const rleToken_t* mcuTokens = tokens + m * blocksPerMcu * 64;
-            int16_t* mcuCoefficients = coefficients + m * blocksPerMcu * 64;
+            const rleToken_t* mcuTokens = tokens + m * mcuSlots;
+            int16_t* cur = blocks[m & 1];
+            for (uint64_t k = 0; k < mcuSlots; k += 8)
+                _mm_store_si128(reinterpret_cast<__m128i*>(cur + k), _mm_setzero_si128());
             for (uint32_t i = 0; i < components; ++i) {
                 const uint32_t k = (componentOrder >> (8 * i)) & 255;
                 for (uint32_t bk = 0; bk < scan.blocks[i]; ++bk) {
                     const rleToken_t* src = mcuTokens + uint64_t(scan.first[i] + bk) * 64;
                     // The same block of a later MCU.
-                    __builtin_prefetch(src + 4 * blocksPerMcu * 64);
-                    __builtin_prefetch(src + 4 * blocksPerMcu * 64 + 16);
+                    __builtin_prefetch(src + 4 * mcuSlots);
+                    __builtin_prefetch(src + 4 * mcuSlots + 16);
                     const uint32_t pos = frame.first[k] + bk;
-                    alignas(16) int16_t blk[64] = {};
+                    int16_t* blk = cur + pos * 64;
                     const uint32_t dcTok = src[0];
                     const int16_t dc = static_cast<int16_t>(extend(dcTok >> 8, dcTok & 15));
                     blk[0] = dc;
@@ -417,11 +430,12 @@ void launchRleDecode(uint32_t components, int16_t* coefficients, int16_t* dcPlan
                         blk[kJpegNaturalOrder[z]] = static_cast<int16_t>(extend(t >> 8, sym & 15));
                         if (++z > 63) break;
                     }
-                    storeBlock(mcuCoefficients + uint64_t(pos) * 64, blk);
                     dcPlane[uint64_t(pos) * stride + m] = dc;
                 }
             }
+            if (m > m0) writeOut(m - 1);
         }
+        if (m1 > m0) writeOut(m1 - 1);
         _mm_sfence();  // the streamed stores before the end of the block
     });
 }
