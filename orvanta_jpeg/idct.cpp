@@ -446,6 +446,17 @@ void launchInverseDCTChannel(uint8_t* plane, uint32_t planeHeight, uint32_t plan
             const uint32_t blk = (r % v) * h + q % h;
             const int16_t* c = coefficients + (mcu * blocksPerMcu + blk) * 64;
             const int16_t dc = dcPlane[uint64_t(blk) * stride + mcu];
+            {
+                // The coefficients of a later block of the run.
+                const uint64_t gn = g + 6;
+                const uint32_t rn = static_cast<uint32_t>(gn / blockCols), qn = static_cast<uint32_t>(gn % blockCols);
+                const uint64_t mn = uint64_t(rn / v) * mcuCols + qn / h;
+                if (gn < blocks && mn < mcuCount) {
+                    const int16_t* cn = coefficients + (mn * blocksPerMcu + (rn % v) * h + qn % h) * 64;
+                    __builtin_prefetch(cn);
+                    __builtin_prefetch(cn + 32);
+                }
+            }
             uint8_t* out = plane + uint64_t(r * 8) * planePitch + q * 8;
             if (avx2)
                 channelBlock8(c, dc, f, out, planePitch);
