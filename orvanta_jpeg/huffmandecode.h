@@ -17,9 +17,10 @@ struct HuffmanDecodeTable {
     uint16_t endCode[16];         // code after the last code of length l + 1
     // Lookahead of kHuffmanFastBits bits: symbol | length << 8 for codes of at
     // most that many bits, 0 where the code is longer or invalid.
-    uint16_t fast[512];
+    uint16_t fast[2048];
 };
-constexpr uint32_t kHuffmanFastBits = 9;
+constexpr uint32_t kHuffmanFastBits = 11;
+static_assert(sizeof(HuffmanDecodeTable::fast) / sizeof(uint16_t) == (1u << kHuffmanFastBits), "lookahead size");
 
 // The four tables of a set, in the record order DC 0, DC 1, AC 0, AC 1.
 struct huffmanState_t {
