@@ -34,10 +34,22 @@ constexpr uint32_t kChunk = 128;
 inline bool isMarkerCode(uint8_t b) { return (b >= 0xD0 && b <= 0xD7) || b == 0xD9; }
 
 // Marker codes and kept bytes of raw[first, last).
+// True when none of the 16 bytes at p is 0xFF.
+inline bool noFF16(const uint8_t* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(-1))) == 0;
+}
+
 inline void markup(const uint8_t* raw, uint64_t first, uint64_t last, uint32_t& markers, uint32_t& kept) {
     bool prevFF = first > 0 && raw[first - 1] == 0xFF;
     uint32_t mk = 0, kp = 0;
     for (uint64_t i = first; i < last; ++i) {
+        // 16 plain bytes at once.
+        while (!prevFF && i + 16 <= last && noFF16(raw + i)) {
+            kp += 16;
+            i += 16;
+        }
+        if (i >= last) break;
         const uint8_t b = raw[i];
         if (prevFF) {
             mk += isMarkerCode(b);
@@ -55,6 +67,12 @@ inline void unstuffRange(const uint8_t* raw, uint64_t first, uint64_t last, uint
                          uint8_t* out, uint32_t* segmentEnds, uint32_t segmentCount) {
     bool prevFF = first > 0 && raw[first - 1] == 0xFF;
     for (uint64_t i = first; i < last; ++i) {
+        while (!prevFF && i + 16 <= last && noFF16(raw + i)) {
+            std::memcpy(out + outPos, raw + i, 16);
+            outPos += 16;
+            i += 16;
+        }
+        if (i >= last) break;
         const uint8_t b = raw[i];
         if (prevFF) {
             if (isMarkerCode(b)) {

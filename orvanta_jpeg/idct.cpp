@@ -326,7 +326,7 @@ namespace {
 // The channel transform with eight columns to a vector: the same operations
 // in the same order as the four-column code (no fused multiply-add), so the
 // same pixels.
-__attribute__((target("avx2"))) void idctColumns8(__m256 (&x)[8]) {
+__attribute__((target("avx2"), always_inline)) inline void idctColumns8(__m256 (&x)[8]) {
     const __m256 c1 = _mm256_set1_ps(C1), c2 = _mm256_set1_ps(C2), c3 = _mm256_set1_ps(C3), c5 = _mm256_set1_ps(C5),
                  c6 = _mm256_set1_ps(C6), c7 = _mm256_set1_ps(C7), s = _mm256_set1_ps(S);
     const __m256 x0 = x[0], x1 = x[1], x2 = x[2], x3 = x[3], x4 = x[4], x5 = x[5], x6 = x[6], x7 = x[7];
@@ -355,7 +355,7 @@ __attribute__((target("avx2"))) void idctColumns8(__m256 (&x)[8]) {
     x[7] = _mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(e0, e2), o0), s);
 }
 
-__attribute__((target("avx2"))) void transpose8(__m256 (&r)[8]) {
+__attribute__((target("avx2"), always_inline)) inline void transpose8(__m256 (&r)[8]) {
     const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
     const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
     const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
