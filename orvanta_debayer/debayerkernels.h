@@ -95,8 +95,8 @@ ORVA_BODY_INLINE inline void prefetchRows(const void* base, uint64_t pitch, int6
 
 // Lane-wise min(max(v, 0), L).
 template <int L, class V>
-ORVA_BODY_INLINE inline V clampVector(V v) {
-    v = v < 0 ? V{} : v;
+ORVA_BODY_INLINE inline V clampVector(const V& x) {
+    const V v = x < 0 ? V{} : x;
     return v > L ? V{} + L : v;
 }
 

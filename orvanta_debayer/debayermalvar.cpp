@@ -13,7 +13,8 @@ namespace {
 // its direct neighbours (ns, we) and of those two steps away (ns2, we2),
 // and the sum d of its four diagonal neighbours.
 template <int L, bool redRow, bool redColumn, class A>
-ORVA_BODY_INLINE inline void hqliSite(A q, A ns, A we, A ns2, A we2, A d, A& r, A& g, A& b) {
+ORVA_BODY_INLINE inline void hqliSite(const A& q, const A& ns, const A& we, const A& ns2, const A& we2, const A& d,
+                                      A& r, A& g, A& b) {
     if constexpr (redRow == redColumn) {  // red or blue site
         const A cross = clampVector<L>((4 * q + 2 * (ns + we) - (ns2 + we2)) >> 3);
         const A diag = clampVector<L>((12 * q + 4 * d - 3 * (ns2 + we2)) >> 4);
@@ -120,8 +121,11 @@ struct MalvarKernel {
             // Whole 128-pixel rows go straight to the destination.
             const bool straight = x == 0 && full;
             uint8_t* o = straight ? d : line;
-            auto sink = [&](int k, auto r1, auto g1, auto b1, auto r2, auto g2, auto b2) ORVA_BODY_INLINE {
-                auto pack = [](auto a, auto c) ORVA_BODY_INLINE { return (vu16x16)a | ((vu16x16)c << 8); };
+            auto sink = [&](int k, const auto& r1, const auto& g1, const auto& b1, const auto& r2, const auto& g2,
+                            const auto& b2) ORVA_BODY_INLINE {
+                auto pack = [](const auto& a, const auto& c) ORVA_BODY_INLINE {
+                    return (vu16x16)a | ((vu16x16)c << 8);
+                };
                 if (straight && stream) storeRgbPairs<true>(o + 6 * k, pack(r1, g1), pack(b1, r2), pack(g2, b2));
                 else storeRgbPairs<false>(o + 6 * k, pack(r1, g1), pack(b1, r2), pack(g2, b2));
             };
@@ -169,8 +173,11 @@ struct MalvarKernel16 {
             alignas(32) uint16_t line[3][C];
             const bool straight = x == 0 && full;  // whole 64-pixel rows go straight to the planes
             uint16_t* o[3] = {straight ? d[0] : line[0], straight ? d[1] : line[1], straight ? d[2] : line[2]};
-            auto sink = [&](int k, auto r1, auto g1, auto b1, auto r2, auto g2, auto b2) ORVA_BODY_INLINE {
-                auto pack = [](auto a, auto c) ORVA_BODY_INLINE { return (vu32x8)a | ((vu32x8)c << 16); };
+            auto sink = [&](int k, const auto& r1, const auto& g1, const auto& b1, const auto& r2, const auto& g2,
+                            const auto& b2) ORVA_BODY_INLINE {
+                auto pack = [](const auto& a, const auto& c) ORVA_BODY_INLINE {
+                    return (vu32x8)a | ((vu32x8)c << 16);
+                };
                 if (straight && stream) {
                     streamVector(o[0] + 2 * k, pack(r1, r2));
                     streamVector(o[1] + 2 * k, pack(g1, g2));

@@ -19,8 +19,8 @@ template <int depth>
 inline uint16_t quantise(float v) {
     constexpr float top = depth == 12 ? 4095.0f : 65535.0f;
     v += 0.5f;
-    if (!(v > 0.0f)) return 0;
-    if (v >= top) return uint16_t(top);
+    v = v > 0.0f ? v : 0.0f;  // and NaN to 0
+    v = v < top ? v : top;
     return uint16_t(int32_t(v));
 }
 
@@ -242,7 +242,9 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, int64_t bx, in
     }
 }
 
-// Stage 2 for pixels 64 bx .. 64 bx + 63 of rows 32 by .. 32 by + 31.
+// Stage 2 for pixels 64 bx .. 64 bx + 63 of rows 32 by .. 32 by + 31.  The
+// block's source samples (and a margin of 2) are staged as floats; each row
+// is walked by the parity of its sites, so no pixel tests its kind.
 template <int pattern, int depth>
 inline ORVA_BODY_INLINE void mgStage2Block(const MGStage2Args& a, int64_t bx, int64_t by) {
     using Ph = MGPhase<pattern>;
@@ -256,12 +258,23 @@ inline ORVA_BODY_INLINE void mgStage2Block(const MGStage2Args& a, int64_t bx, in
     const uint16_t* gRp = reinterpret_cast<const uint16_t*>(a.greenAtRed);
     const uint16_t* gBp = reinterpret_cast<const uint16_t*>(a.greenAtBlue);
     const uint64_t gp = 2 * uint64_t(a.greenPitch);
-    auto S = [&](int64_t x, int64_t y) { return float(src[uint64_t(y + 12) * pitch + uint64_t(x + 12)]); };
-    auto cell = [](int64_t x) { return uint64_t((x + 2) >> 1); };
-    auto gR = [&](int64_t x, int64_t y) { return float(gRp[cell(y) * gp + cell(x)]); };
-    auto gB = [&](int64_t x, int64_t y) { return float(gBp[cell(y) * gp + cell(x)]); };
-    auto isRed = [](int64_t x, int64_t y) { return ((x & 1) == Ph::px) && ((y & 1) == Ph::py); };
-    auto isBlue = [](int64_t x, int64_t y) { return ((x & 1) != Ph::px) && ((y & 1) != Ph::py); };
+
+    // Samples of pixels (X0 - 2 .., Y0 - 2 ..): the padded source holds 12
+    // pixels beyond every edge of the image.
+    constexpr int SW = 68, SH = 36;
+    float sv[SH][SW];
+    const int sw = int(X1 - X0) + 4, sh = int(Y1 - Y0) + 4;
+    for (int j = 0; j < sh; ++j) {
+        const uint16_t* row = src + uint64_t(Y0 - 2 + j + 12) * pitch + uint64_t(X0 - 2 + 12);
+        for (int i = 0; i < sw; ++i) sv[j][i] = float(row[i]);
+    }
+    auto S = [&](int64_t x, int64_t y) ORVA_BODY_INLINE { return sv[y - Y0 + 2][x - X0 + 2]; };
+    auto cell = [](int64_t x) ORVA_BODY_INLINE { return uint64_t((x + 2) >> 1); };
+    auto gR = [&](int64_t x, int64_t y) ORVA_BODY_INLINE { return float(gRp[cell(y) * gp + cell(x)]); };
+    auto gB = [&](int64_t x, int64_t y) ORVA_BODY_INLINE { return float(gBp[cell(y) * gp + cell(x)]); };
+    // Column parity of the red and blue sites in row y (other colour's row: the other parity).
+    auto siteParity = [](int64_t y) ORVA_BODY_INLINE { return ((y & 1) == Ph::py) ? Ph::px : 1 - Ph::px; };
+    auto firstFrom = [](int64_t x, int parity) ORVA_BODY_INLINE { return x + ((x & 1) != parity ? 1 : 0); };
 
     // Red at blue sites and blue at red sites within one pixel of the block's pixels.
     constexpr int RW = 66, RH = 34;
@@ -269,57 +282,78 @@ inline ORVA_BODY_INLINE void mgStage2Block(const MGStage2Args& a, int64_t bx, in
     const int64_t rx0 = X0 - 1, ry0 = Y0 - 1;
     const int64_t rx1 = std::min<int64_t>(X1 + 1, 2 * int64_t(a.cellColumns) - 2);
     const int64_t ry1 = std::min<int64_t>(Y1 + 1, 2 * int64_t(a.cellRows) - 2);
-    for (int64_t y = ry0; y < ry1; ++y)
-        for (int64_t x = rx0; x < rx1; ++x) {
-            const bool red = isRed(x, y);
-            if (!red && !isBlue(x, y)) continue;
-            const uint64_t c = cell(y), k = cell(x);
-            const int idx = red ? 0 : 1;
-            const float wW = a.horizontalWeight[idx][c * a.horizontalPitch + k];
-            const float wE = a.horizontalWeight[idx + 2][c * a.horizontalPitch + k];
-            const float wN = a.verticalWeight[idx][c * a.verticalPitch + k];
-            const float wS = a.verticalWeight[idx + 2][c * a.verticalPitch + k];
+    for (int64_t y = ry0; y < ry1; ++y) {
+        const bool red = (y & 1) == Ph::py;
+        const int idx = red ? 0 : 1;
+        const uint64_t c = cell(y);
+        const float* hW = a.horizontalWeight[idx] + c * a.horizontalPitch;
+        const float* hE = a.horizontalWeight[idx + 2] + c * a.horizontalPitch;
+        const float* vN = a.verticalWeight[idx] + c * a.verticalPitch;
+        const float* vS = a.verticalWeight[idx + 2] + c * a.verticalPitch;
+        // The diagonal sites (of the other colour) lie in rows y - 1 and y + 1.
+        const uint16_t* ownRow = (red ? gRp : gBp) + c * gp;
+        const uint16_t* up = (red ? gBp : gRp) + cell(y - 1) * gp;
+        const uint16_t* down = (red ? gBp : gRp) + cell(y + 1) * gp;
+        for (int64_t x = firstFrom(rx0, siteParity(y)); x < rx1; x += 2) {
+            const uint64_t k = cell(x);
+            const float wW = hW[k];
+            const float wE = hE[k];
+            const float wN = vN[k];
+            const float wS = vS[k];
             const float r = 1.0f / (2.0f * wW + 2.0f * wE + 2.0f * wN + 2.0f * wS);
             // Colour differences at the four diagonal sites of the other colour.
-            auto dd = [&](int64_t px, int64_t py) { return red ? gB(px, py) - S(px, py) : gR(px, py) - S(px, py); };
-            const float own = red ? gR(x, y) : gB(x, y);
-            other[y - ry0][x - rx0] =
-                float(quantise<depth>(own - (wW + wN) * r * dd(x - 1, y - 1) - (wW + wS) * r * dd(x - 1, y + 1) -
-                                      (wE + wN) * r * dd(x + 1, y - 1) - (wE + wS) * r * dd(x + 1, y + 1)));
+            const uint64_t kl = cell(x - 1), kr = cell(x + 1);
+            const float dUL = float(up[kl]) - S(x - 1, y - 1), dDL = float(down[kl]) - S(x - 1, y + 1);
+            const float dUR = float(up[kr]) - S(x + 1, y - 1), dDR = float(down[kr]) - S(x + 1, y + 1);
+            const float own = float(ownRow[k]);
+            other[y - ry0][x - rx0] = float(quantise<depth>(own - (wW + wN) * r * dUL - (wW + wS) * r * dDL -
+                                                            (wE + wN) * r * dUR - (wE + wS) * r * dDR));
         }
+    }
+    auto O = [&](int64_t x, int64_t y) ORVA_BODY_INLINE { return other[y - ry0][x - rx0]; };
 
-    uint16_t* red = reinterpret_cast<uint16_t*>(a.dstRed);
-    uint16_t* blue = reinterpret_cast<uint16_t*>(a.dstBlue);
+    uint16_t* redPlane = reinterpret_cast<uint16_t*>(a.dstRed);
+    uint16_t* bluePlane = reinterpret_cast<uint16_t*>(a.dstBlue);
     const uint64_t dp = 2 * uint64_t(a.dstPitchWords);
-    for (int64_t y = Y0; y < Y1; ++y)
-        for (int64_t x = X0; x < X1; ++x) {
-            const uint64_t o = uint64_t(y) * dp + uint64_t(x);
-            const float sv = S(x, y);
-            if (isRed(x, y)) {
-                red[o] = uint16_t(sv);
-                blue[o] = uint16_t(other[y - ry0][x - rx0]);
-                continue;
-            }
-            if (isBlue(x, y)) {
-                red[o] = uint16_t(other[y - ry0][x - rx0]);
-                blue[o] = uint16_t(sv);
-                continue;
-            }
-            const bool top = (y & 1) == 0;
-            const uint64_t c = cell(y), k = cell(x);
-            const float wh = a.greenSiteWeight[top ? 0 : 1][c * a.greenSitePitch + k];
-            const float wv = a.greenSiteWeight[top ? 2 : 3][c * a.greenSitePitch + k];
-            // Differences green minus red / blue at a direct neighbour.
-            auto dR = [&](int64_t px, int64_t py) {
-                return isRed(px, py) ? gR(px, py) - S(px, py) : gB(px, py) - other[py - ry0][px - rx0];
-            };
-            auto dB = [&](int64_t px, int64_t py) {
-                return isBlue(px, py) ? gB(px, py) - S(px, py) : gR(px, py) - other[py - ry0][px - rx0];
-            };
-            const float den = 2.0f * wh + 2.0f * wv + kEps;
-            red[o] = quantise<depth>(sv - (wh * (dR(x - 1, y) + dR(x + 1, y)) + wv * (dR(x, y - 1) + dR(x, y + 1))) / den);
-            blue[o] = quantise<depth>(sv - (wh * (dB(x - 1, y) + dB(x + 1, y)) + wv * (dB(x, y - 1) + dB(x, y + 1))) / den);
+    for (int64_t y = Y0; y < Y1; ++y) {
+        const bool redRow = (y & 1) == Ph::py;
+        uint16_t* rd = redPlane + uint64_t(y) * dp;
+        uint16_t* bl = bluePlane + uint64_t(y) * dp;
+        const int sp = siteParity(y);
+        // Sites: the sample and the other colour of step 2.
+        for (int64_t x = firstFrom(X0, sp); x < X1; x += 2) {
+            const uint16_t sample = uint16_t(S(x, y)), o = uint16_t(O(x, y));
+            rd[x] = redRow ? sample : o;
+            bl[x] = redRow ? o : sample;
         }
+        const bool top = (y & 1) == 0;
+        const uint64_t c = cell(y);
+        const float* wH = a.greenSiteWeight[top ? 0 : 1] + c * a.greenSitePitch;
+        const float* wV = a.greenSiteWeight[top ? 2 : 3] + c * a.greenSitePitch;
+        for (int64_t x = firstFrom(X0, 1 - sp); x < X1; x += 2) {
+            const uint64_t k = cell(x);
+            const float wh = wH[k];
+            const float wv = wV[k];
+            const float s0 = S(x, y);
+            // Differences green minus red / blue at the direct neighbours: beside
+            // lie sites of this row's colour, above and below the other colour's.
+            float dRl, dRr, dRu, dRd, dBl, dBr, dBu, dBd;
+            if (redRow) {
+                dRl = gR(x - 1, y) - S(x - 1, y), dRr = gR(x + 1, y) - S(x + 1, y);
+                dRu = gB(x, y - 1) - O(x, y - 1), dRd = gB(x, y + 1) - O(x, y + 1);
+                dBl = gR(x - 1, y) - O(x - 1, y), dBr = gR(x + 1, y) - O(x + 1, y);
+                dBu = gB(x, y - 1) - S(x, y - 1), dBd = gB(x, y + 1) - S(x, y + 1);
+            } else {
+                dRl = gB(x - 1, y) - O(x - 1, y), dRr = gB(x + 1, y) - O(x + 1, y);
+                dRu = gR(x, y - 1) - S(x, y - 1), dRd = gR(x, y + 1) - S(x, y + 1);
+                dBl = gB(x - 1, y) - S(x - 1, y), dBr = gB(x + 1, y) - S(x + 1, y);
+                dBu = gR(x, y - 1) - O(x, y - 1), dBd = gR(x, y + 1) - O(x, y + 1);
+            }
+            const float den = 2.0f * wh + 2.0f * wv + kEps;
+            rd[x] = quantise<depth>(s0 - (wh * (dRl + dRr) + wv * (dRu + dRd)) / den);
+            bl[x] = quantise<depth>(s0 - (wh * (dBl + dBr) + wv * (dBu + dBd)) / den);
+        }
+    }
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ struct DfpdPairTile {
 
     // hH of rows [j0, j1), hV of rows [j0, v1).
     ORVA_BODY_INLINE void gradients(int j0, int j1, int v1, int q0, int q1) {
-        auto absClamp = [](A v) ORVA_BODY_INLINE { return clampVector<L>(v < 0 ? -v : v); };
+        auto absClamp = [](const A& v) ORVA_BODY_INLINE { return clampVector<L>(v < 0 ? -v : v); };
         for (int j = j0; j < j1; ++j)
             for (int q = q0; q < q1; q += N) put(hH, j, q, absClamp(at(CH, j, q) - at(CH, j, q + 1)));
         for (int j = j0; j < v1; ++j)
