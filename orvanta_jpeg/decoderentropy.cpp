@@ -111,22 +111,14 @@ inline void storeBlock(int16_t* dst, const int16_t* blk) {
 
 // Bit reader of one segment: bits at or past end read as 0 and count as missing.
 struct SegmentReader {
-    const uint8_t* p = nullptr;
-    uint64_t bytePos = 0, endByte = 0;
+    const uint8_t* p;
+    uint64_t bytePos, endByte;
     uint64_t buf = 0;
     uint32_t nb = 0;
-    uint64_t pos = 0, end = 0;
+    uint64_t pos, end;
 
-    SegmentReader() = default;
-    SegmentReader(const uint8_t* data, uint64_t startBit, uint64_t endBit) { init(data, startBit, endBit); }
-    void init(const uint8_t* data, uint64_t startBit, uint64_t endBit) {
-        p = data;
-        bytePos = startBit >> 3;
-        endByte = (endBit + 7) >> 3;
-        pos = startBit;
-        end = endBit;
-        buf = 0;
-        nb = 0;
+    SegmentReader(const uint8_t* data, uint64_t startBit, uint64_t endBit)
+        : p(data), bytePos(startBit >> 3), endByte((endBit + 7) >> 3), pos(startBit), end(endBit) {
         refill();
         const uint32_t skip = static_cast<uint32_t>(startBit & 7);
         buf <<= skip;
@@ -356,80 +348,6 @@ void launchUnstuff(StreamWorkArea& work, uint8_t* unstuffed, uint32_t* segmentEn
 
 // ---------------------------------------------------------- Huffman decoding
 
-namespace {
-
-// Decoding state of one segment: the block being decoded and its next slot.
-// A thread takes its segments two at a time and advances them by turns, one
-// token each, so that the two dependency chains of table look-ups overlap.
-struct SegmentLane {
-    SegmentReader r;
-    uint64_t m = 0, lastMcu = 0;
-    uint32_t i = 0, bk = 0, j = 0, k = 0;
-    rleToken_t* t = nullptr;
-    const HuffmanDecodeTable* dc = nullptr;
-    const HuffmanDecodeTable* ac = nullptr;
-    bool failed = false, done = true;
-};
-
-struct HuffmanScan {
-    rleToken_t* tokens;
-    const huffmanState_t* tables;
-    uint32_t dcSelectors, acSelectors, components;
-    uint64_t blocksPerMcu;
-    McuDesc scan;
-
-    // From (m, i, bk) on, the first block that exists; done past the segment.
-    void settle(SegmentLane& L) const {
-        while (L.bk >= scan.blocks[L.i]) {
-            L.bk = 0;
-            if (++L.i == components) {
-                L.i = 0;
-                if (++L.m >= L.lastMcu) {
-                    L.done = true;
-                    return;
-                }
-            }
-        }
-        L.t = tokens + (L.m * blocksPerMcu + scan.first[L.i] + L.bk) * 64;
-        L.dc = &tables->table[(dcSelectors >> (8 * L.i)) & 1];
-        L.ac = &tables->table[2 + ((acSelectors >> (8 * L.i)) & 1)];
-        L.j = 0;
-    }
-    void nextBlock(SegmentLane& L) const {
-        ++L.bk;
-        settle(L);
-    }
-    // One token: the DC token of a block (slot 0), or its next AC token.
-    inline __attribute__((always_inline)) void step(SegmentLane& L) const {
-        uint32_t tok = 0, sym = 0;
-        if (L.j == 0) {
-            if (!L.r.token(*L.dc, tok, sym)) {
-                L.failed = true;
-                tok = 0;
-            }
-            L.t[0] = tok;
-            L.j = 1;
-            L.k = 1;
-            return;
-        }
-        if (!L.r.token(*L.ac, tok, sym)) {
-            L.failed = true;
-            L.t[L.j] = 0;  // ends the block
-            nextBlock(L);
-            return;
-        }
-        L.t[L.j] = tok;
-        if (sym == 0) {
-            nextBlock(L);
-            return;
-        }
-        L.k += (sym >> 4) + 1;
-        if (L.k >= 64 || ++L.j == 64) nextBlock(L);
-    }
-};
-
-}  // namespace
-
 void launchHuffmanDecode(uint32_t components, rleToken_t* tokens, decoderError_t* error, const uint8_t* unstuffed,
                          const uint32_t* segmentEnds, const uint32_t* streamTotals, const huffmanState_t* tables,
                          uint32_t dcSelectors, uint32_t acSelectors, uint32_t mcuCount, uint32_t interval,
@@ -438,39 +356,47 @@ void launchHuffmanDecode(uint32_t components, rleToken_t* tokens, decoderError_t
     uint64_t blocksPerMcu = 0;
     for (uint32_t i = 0; i < components; ++i) blocksPerMcu += scan.blocks[i];
     (void)stride;
-    const HuffmanScan hs{tokens, tables, dcSelectors, acSelectors, components, blocksPerMcu, scan};
     launchLabelled("HuffmanDecodeKernel", "Huffman", foldedGrid((segments + 255) / 256), 256,
                    [=](const gpurt::BlockIdx& b) {
         const uint64_t streamBits = uint64_t(streamTotals[1]) * 8;
         const uint64_t s0 = foldedBlockIndex(b) * 256;
-        const uint64_t s1 = std::min<uint64_t>(s0 + 256, segments);
-        auto open = [&](SegmentLane& L, uint64_t s) {
-            L.failed = false;
-            L.done = s >= s1;
-            if (L.done) return;
+        for (uint64_t s = s0; s < s0 + 256 && s < segments; ++s) {
             const uint64_t firstMcu = s * interval;
             uint64_t start = s == 0 ? 0 : segmentEnds[s - 1];
             uint64_t end = segmentEnds[s];
             start = std::min(start, streamBits);
             end = std::min(std::max(end, start), streamBits);
-            L.r.init(unstuffed, start, end);
-            L.m = firstMcu;
-            L.lastMcu = std::min<uint64_t>(firstMcu + interval, mcuCount);
-            L.i = 0;
-            L.bk = 0;
-            hs.settle(L);
-        };
-        SegmentLane a, c;
-        for (uint64_t s = s0; s < s1; s += 2) {
-            open(a, s);
-            open(c, s + 1);
-            while (!a.done && !c.done) {
-                hs.step(a);
-                hs.step(c);
+            SegmentReader r(unstuffed, start, end);
+            bool failed = false;
+            const uint64_t lastMcu = std::min<uint64_t>(firstMcu + interval, mcuCount);
+            for (uint64_t m = firstMcu; m < lastMcu; ++m) {
+                for (uint32_t i = 0; i < components; ++i) {
+                    const HuffmanDecodeTable& dc = tables->table[(dcSelectors >> (8 * i)) & 1];
+                    const HuffmanDecodeTable& ac = tables->table[2 + ((acSelectors >> (8 * i)) & 1)];
+                    for (uint32_t bk = 0; bk < scan.blocks[i]; ++bk) {
+                        rleToken_t* t = tokens + (m * blocksPerMcu + scan.first[i] + bk) * 64;
+                        uint32_t tok = 0, sym = 0;
+                        if (!r.token(dc, tok, sym)) {
+                            failed = true;
+                            tok = 0;
+                        }
+                        t[0] = tok;
+                        uint32_t k = 1;
+                        for (uint32_t j = 1; j < 64; ++j) {
+                            if (!r.token(ac, tok, sym)) {
+                                failed = true;
+                                t[j] = 0;  // ends the block
+                                break;
+                            }
+                            t[j] = tok;
+                            if (sym == 0) break;
+                            k += (sym >> 4) + 1;
+                            if (k >= 64) break;
+                        }
+                    }
+                }
             }
-            while (!a.done) hs.step(a);
-            while (!c.done) hs.step(c);
-            if (a.failed || c.failed) __atomic_fetch_or(error, 4097u, __ATOMIC_RELAXED);
+            if (failed) __atomic_fetch_or(error, 4097u, __ATOMIC_RELAXED);
         }
     });
 }
