@@ -58,9 +58,9 @@ struct MenonGpuGrGbKernel16 {
         prefetchRows(a.source.data, 2 * a.source.pitch, t.ty0,
                      std::min<int64_t>(t.ty0 + TR, int64_t(a.source.height)), 2 * (t.tx0 + 2 * TP), 128);
         t.load(a.source.data, a.source.pitch, int64_t(a.source.width), int64_t(a.source.height), 0, TR, direct);
-        t.estimates(2, TR - 2, 2, 38);
-        t.gradients(2, TR - 2, TR - 4, 2, 37);
-        t.classify(4, TR - 4, 3, 36);
+        t.estimates(2, TR - 2);
+        t.gradients(2, TR - 2, TR - 4);
+        t.classify(4, TR - 4);
         const bool fullRow = jEnd - j0 == 32;
         for (uint64_t i = i0; i < iEnd; ++i) {
             const int rr = int(2 * (i - i0) + 4), br = rr + 1;
@@ -128,7 +128,7 @@ struct MenonGpuRgbKernel16 {
 
         // Chosen differences and directions of the sites from the planes: the
         // site of pair q in a row of cells is cell column 32 bx - 3 + q.
-        constexpr int qa = 2, qb = 2 + 5 * Tile::N;
+        constexpr int qa = 0, qb = TP;
         const int64_t cj0 = 32 * bx - 3;
         for (int j = j0 - 2; j < j1 + 2; ++j) {
             const int64_t n = t.ty0 + j;
@@ -138,6 +138,8 @@ struct MenonGpuRgbKernel16 {
             const PlaneView<uint8_t>& dv = red ? a.directionAtRed : a.directionAtBlue;
             const uint16_t* gRow = g.data + ci * g.pitch;
             const uint8_t* dRow = dv.data + ci * dv.pitch;
+            Tile::edges(t.dd, j);
+            Tile::edges(t.dm, j);
             // The next block's cells.
             __builtin_prefetch(gRow + cj0 + qb);
             __builtin_prefetch(gRow + cj0 + qb + 32);
@@ -160,7 +162,7 @@ struct MenonGpuRgbKernel16 {
                 t.dm[j][q + Tile::N] = -d;
             }
         }
-        t.hats(j0 - 1, j1 + 1, kMargin - 1, kMargin + 32);
+        t.hats(j0 - 1, j1 + 1);
 
         const bool full = X1 - X0 == 64;
         const bool stream = full && streams();

@@ -26,8 +26,8 @@ struct menonKernelBGR {
     void operator()(const gpurt::BlockIdx& b) const {
         runForCpu([&]() ORVA_BODY_INLINE { body(b.blockIdx.x, b.blockIdx.y); });
     }
-    // The tile's pairs: 4 of margin, then the block's 64 pairs, and enough
-    // on the right for the stages' margins in whole vectors.
+    // The tile's pairs: 4 of margin, then the block's 64 pairs, and 12 more
+    // (the stages' margins in whole vectors).
     static constexpr int kMargin = 4, TP = 80, TR = int(blockRows + 2 * halo);
     using Tile = DfpdPairTile<uint8_t, 255, TP, TR>;
 
@@ -51,10 +51,10 @@ struct menonKernelBGR {
         constexpr int q0 = kMargin, q1 = kMargin + int(blockWidth) / 2;
         prefetchRows(src, srcPitch, t.ty0 + j0 - 6, t.ty0 + j1 + 6, t.tx0 + 2 * TP, 128);
         t.load(reinterpret_cast<const uint8_t*>(src), srcPitch, int64_t(W), int64_t(H), j0 - 6, j1 + 6, direct);
-        t.estimates(j0 - 4, j1 + 4, q0 - 3, q1 + 3);
-        t.gradients(j0 - 4, j1 + 4, j1 + 2, q0 - 3, q1 + 2);
-        t.classify(j0 - 2, j1 + 2, q0 - 2, q1 + 1);
-        t.hats(j0 - 1, j1 + 1, q0 - 1, q1);
+        t.estimates(j0 - 4, j1 + 4);
+        t.gradients(j0 - 4, j1 + 4, j1 + 2);
+        t.classify(j0 - 2, j1 + 2);
+        t.hats(j0 - 1, j1 + 1);
 
         // Whole rows of the block inside the image go straight to the
         // destination; the others through a line.

@@ -56,6 +56,12 @@ struct DfpdPairTile {
     }
     static A at(const E (&a)[TR][RW], int j, int q) { return loadVector<A>(&a[j][q + N]); }
     static void put(E (&a)[TR][RW], int j, int q, const A& v) { storeVector(&a[j][q + N], v); }
+    // Every stage computes whole rows, pairs 0 .. TP - 1, and reads the
+    // previous stage's rows from pair -1 to pair TP: those two are 0.
+    static void edges(E (&a)[TR][RW], int j) {
+        a[j][N - 1] = 0;
+        a[j][N + TP] = 0;
+    }
 
     // Rows [j0, j1), all TP pairs, from the padded source (pitch in samples).
     // direct: every column read lies inside the source rows; otherwise the
@@ -84,14 +90,18 @@ struct DfpdPairTile {
                 put(Sx, j, q, first ? lo : hi);
                 put(Gx, j, q, first ? hi : lo);
             }
+            edges(Sx, j);
+            edges(Gx, j);
         }
     }
 
     // Sample minus the row and the column estimate at the sites.
-    ORVA_BODY_INLINE void estimates(int j0, int j1, int q0, int q1) {
+    ORVA_BODY_INLINE void estimates(int j0, int j1) {
         for (int j = j0; j < j1; ++j) {
             const int o = siteFirst(j) ? 0 : 1;
-            for (int q = q0; q < q1; q += N) {
+            edges(CH, j);
+            edges(CV, j);
+            for (int q = 0; q < TP; q += N) {
                 const A s = at(Sx, j, q);
                 const A gh = clampVector<L>(
                     (2 * (at(Gx, j, q - 1 + o) + s + at(Gx, j, q + o)) - at(Sx, j, q - 1) - at(Sx, j, q + 1)) >> 2);
@@ -104,18 +114,24 @@ struct DfpdPairTile {
     }
 
     // hH of rows [j0, j1), hV of rows [j0, v1).
-    ORVA_BODY_INLINE void gradients(int j0, int j1, int v1, int q0, int q1) {
+    ORVA_BODY_INLINE void gradients(int j0, int j1, int v1) {
         auto absClamp = [](const A& v) ORVA_BODY_INLINE { return clampVector<L>(v < 0 ? -v : v); };
-        for (int j = j0; j < j1; ++j)
-            for (int q = q0; q < q1; q += N) put(hH, j, q, absClamp(at(CH, j, q) - at(CH, j, q + 1)));
-        for (int j = j0; j < v1; ++j)
-            for (int q = q0; q < q1; q += N) put(hV, j, q, absClamp(at(CV, j, q) - at(CV, j + 2, q)));
+        for (int j = j0; j < j1; ++j) {
+            edges(hH, j);
+            for (int q = 0; q < TP; q += N) put(hH, j, q, absClamp(at(CH, j, q) - at(CH, j, q + 1)));
+        }
+        for (int j = j0; j < v1; ++j) {
+            edges(hV, j);
+            for (int q = 0; q < TP; q += N) put(hV, j, q, absClamp(at(CV, j, q) - at(CV, j + 2, q)));
+        }
     }
 
-    ORVA_BODY_INLINE void classify(int j0, int j1, int q0, int q1) {
+    ORVA_BODY_INLINE void classify(int j0, int j1) {
         for (int j = j0; j < j1; ++j) {
             const int o = siteFirst(j) ? 0 : 1;
-            for (int q = q0; q < q1; q += N) {
+            edges(dm, j);
+            edges(dd, j);
+            for (int q = 0; q < TP; q += N) {
                 const A sh = at(hH, j - 2, q - 1) + at(hH, j - 2, q) + 3 * (at(hH, j, q - 1) + at(hH, j, q)) +
                              at(hH, j + 2, q - 1) + at(hH, j + 2, q) + at(hH, j - 1, q - 1 + o) +
                              at(hH, j + 1, q - 1 + o);
@@ -131,11 +147,13 @@ struct DfpdPairTile {
 
     // Red and blue at the greens: half the sum of the differences of the two
     // sites beside (hor) and above and below (ver) added to the sample.
-    ORVA_BODY_INLINE void hats(int j0, int j1, int q0, int q1) {
+    ORVA_BODY_INLINE void hats(int j0, int j1) {
         for (int j = j0; j < j1; ++j) {
             const int o = siteFirst(j) ? 0 : 1;
             const bool red = redRow(j);
-            for (int q = q0; q < q1; q += N) {
+            edges(Rh, j);
+            edges(Bh, j);
+            for (int q = 0; q < TP; q += N) {
                 const A g = at(Gx, j, q);
                 const A hor = (at(dd, j, q - o) + at(dd, j, q + 1 - o)) >> 1;
                 const A ver = (at(dd, j - 1, q) + at(dd, j + 1, q)) >> 1;
