@@ -36,9 +36,9 @@ struct DfpdPairTile {
     using E = typename Ln::Elem;
     static constexpr int N = Ln::pairs;
     static_assert(TP % N == 0, "whole vectors of pairs");
-    // Pair q of a row is element q + N: one vector of guard on the left, two
-    // on the right, for the neighbours of a stage's first and last vector.
-    static constexpr int RW = TP + 3 * N;
+    // Pair q of a row is element q + N: one vector on each side for the
+    // neighbours of a stage's first and last vector.
+    static constexpr int RW = TP + 2 * N;
 
     int64_t tx0 = 0, ty0 = 0;
     int redColumn = 0;
@@ -47,7 +47,10 @@ struct DfpdPairTile {
     alignas(32) E CH[TR][RW], CV[TR][RW];
     alignas(32) E hH[TR][RW], hV[TR][RW];
     alignas(32) E dd[TR][RW], dm[TR][RW];  // chosen difference, direction mask
-    alignas(32) E Rh[TR][RW], Bh[TR][RW];  // red and blue at the green sites
+    // Red and blue at the green sites take the place of CH and CV, which
+    // are no longer read once the directions are chosen.
+    E (&Rh)[TR][RW] = CH;
+    E (&Bh)[TR][RW] = CV;
 
     bool redRow(int j) const { return ((ty0 + j) & 1) == 0; }
     bool siteFirst(int j) const {
