@@ -34,7 +34,7 @@ inline void runForCpu(const F& f) {
 
 // The vector helpers below are inlined into the block bodies; none is called
 // across translation units, so the vector calling convention does not matter.
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
