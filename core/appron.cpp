@@ -29,9 +29,6 @@ inline int64_t mirror(int64_t p, int64_t n) {
 inline uint8_t* rowAt(void* base, uint64_t pitch, uint64_t row) {
     return static_cast<uint8_t*>(base) + row * pitch;
 }
-inline const uint8_t* rowAt(const void* base, uint64_t pitch, uint64_t row) {
-    return static_cast<const uint8_t*>(base) + row * pitch;
-}
 
 // Border columns of the rows of one block, for samples of type T.
 template <class T>
