@@ -29,7 +29,9 @@ void BaseComponent::allocate(TraceHandle&) {
 
 BaseComponent::~BaseComponent() { releaseInDestructor(memSpace); }
 
-void releaseInDestructor(MemSpace& space) noexcept {
+namespace {
+template <class Space>
+void releaseQuietly(Space& space) noexcept {
     try {
         space.release();
     } catch (...) {
@@ -39,14 +41,7 @@ void releaseInDestructor(MemSpace& space) noexcept {
         BaseComponent::releaseFailed = true;
     }
 }
+}  // namespace
 
-void releaseInDestructor(PinnedMemSpace& space) noexcept {
-    try {
-        space.release();
-    } catch (...) {
-        // Reported by Destroy; not again by the next launch check.
-        (void)gpurt::getLastError();
-        space.base = 0;
-        BaseComponent::releaseFailed = true;
-    }
-}
+void releaseInDestructor(MemSpace& space) noexcept { releaseQuietly(space); }
+void releaseInDestructor(PinnedMemSpace& space) noexcept { releaseQuietly(space); }
