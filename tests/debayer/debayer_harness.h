@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/orva_test_support.h"
 #include "core/memspace.h"
 #include "core/orvadevicesurfacebuffer.h"
 #include "debayer_reference.h"
@@ -16,14 +17,8 @@
 
 namespace dbtest {
 
-struct SourceSurface {
-    MemSpace space;
-    orvaDeviceSurfaceBuffer surface;
-    SourceSurface(uint32_t maxW, uint32_t maxH, uint32_t format) : surface(maxW, maxH, format) {
-        surface.placeIn(space);
-        space.allocate();
-    }
-    ~SourceSurface() { space.release(); }
+struct SourceSurface : orvatest::OwnedSurface {
+    SourceSurface(uint32_t maxW, uint32_t maxH, uint32_t format) : OwnedSurface(format, maxW, maxH) {}
     // Copies the image in and makes its size the surface's current size.
     void upload(const dbref::Image& m) {
         surface.setSize(uint32_t(m.w), uint32_t(m.h));

@@ -21,6 +21,7 @@
 #include "jfif/jfif_writer.h"
 #include "orvadevicesurfacebuffer.h"
 #include "orvanta_sdk.h"
+#include "common/orva_test_support.h"
 
 namespace jpegtest {
 
@@ -85,14 +86,9 @@ inline std::vector<uint8_t> to8(const Image& im) {
 }
 
 // A source surface in a memory space of the test's own.
-class Surface {
+class Surface : public orvatest::OwnedSurface {
 public:
-    Surface(uint32_t maxW, uint32_t maxH, uint32_t fmt) : buf(maxW, maxH, fmt) {
-        buf.placeIn(space);
-        space.allocate();
-    }
-    ~Surface() { space.release(); }
-    orvaDeviceSurfaceBufferHandle_t handle() { return &buf; }
+    Surface(uint32_t maxW, uint32_t maxH, uint32_t fmt) : OwnedSurface(fmt, maxW, maxH), buf(surface) {}
 
     void upload(const Image& im) {
         buf.setSize(im.w, im.h);
@@ -119,8 +115,7 @@ public:
         }
     }
 
-    MemSpace space;
-    orvaDeviceSurfaceBuffer buf;
+    orvaDeviceSurfaceBuffer& buf;
 };
 
 
