@@ -247,6 +247,17 @@ int runEncodePipeline(const Options& o) {
             timer.start();
             if (!check(orvaImportFromHostCopy(importer, raw.data(), w, w * (o.bits > 8 ? 2 : 1), h), "import")) break;
             timer.stop("import from host");
+            // The frame comes back unchanged: export the raw surface and compare.
+            orvaExportToHostHandle_t back = nullptr;
+            orvaSurfaceFormat_t backFmt;
+            if (!check(orvaExportToHostCreate(&back, &backFmt, bayer), "export create")) break;
+            std::vector<uint8_t> copy(size_t(w) * h * (o.bits > 8 ? 2 : 1));
+            const bool exported = check(orvaExportToHostCopy(back, copy.data(), w, w * (o.bits > 8 ? 2 : 1), h, nullptr), "export");
+            orvaExportToHostDestroy(back);
+            if (!exported) break;
+            const bool same = std::memcmp(copy.data(), raw.data(), copy.size()) == 0;
+            std::printf("  round trip host -> device -> host: %s\n", same ? "identical" : "DIFFERENT");
+            if (!same) break;
         }
 
         // 2. Demosaic.
