@@ -177,45 +177,10 @@ inline Layout importLayout(uint32_t code, bool host, uint32_t w, uint32_t h) {
     return L;
 }
 
-// One-buffer layout of an export frame (even sizes): host packed without
-// padding, device with 4-byte aligned pitches.
+// One-buffer layout of an export frame: export frames have even sizes, for
+// which it is the import layout.
 inline Layout exportLayout(uint32_t code, bool host, uint32_t w, uint32_t h) {
-    Layout L;
-    L.b = tenBit(code) ? 2 : 1;
-    const uint64_t b = L.b;
-    switch (kindOf(code)) {
-    case Kind::Cbycry:
-    case Kind::Crycby:
-        L.yPitch = 2ull * w;
-        L.total = L.yPitch * h;
-        L.cw = w / 2, L.ch = h;
-        return L;
-    case Kind::Rgba:
-        L.yPitch = 4ull * w;
-        L.total = L.yPitch * h;
-        return L;
-    case Kind::P444:
-    case Kind::P444_10:
-        L.yPitch = L.cPitch = host ? b * w : r4(b * w);
-        L.cw = w, L.ch = h;
-        break;
-    case Kind::Yv12:
-    case Kind::Planar10:
-        L.yPitch = host ? b * w : r4(b * w);
-        L.cw = w / 2, L.ch = h / 2;
-        L.cPitch = host ? b * L.cw : r4(b * L.cw);
-        break;
-    case Kind::Nv12:
-    case Kind::P010:
-        L.yPitch = host ? b * w : r4(b * w);
-        L.cw = w / 2, L.ch = h / 2;
-        L.cPitch = host ? b * w : r4(b * w);
-        break;
-    }
-    L.second = L.yPitch * h;
-    L.third = L.second + L.cPitch * L.ch;
-    L.total = semiPlanar(code) ? L.third : L.third + L.cPitch * L.ch;
-    return L;
+    return importLayout(code, host, w, h);
 }
 
 inline void put16(uint8_t* p, uint32_t v) {
