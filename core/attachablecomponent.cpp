@@ -2,18 +2,29 @@
 #include "component.h"
 #include "trace.h"
 
-void AttachableComponent::attach(orvaDeviceSurfaceBuffer* newSource, TraceHandle&) {
-    if (newSource->maxWidth != source->maxWidth) {
+void checkSizeMatches(uint32_t width, uint32_t expectedWidth, uint32_t height, uint32_t expectedHeight,
+                      uint32_t status, const char* file, uint32_t widthLine, uint32_t heightLine) {
+    if (width != expectedWidth) {
         traceLine("Input width does not match surface width");
-        orvaRaise(ORVA_INVALID_SIZE, "attachablecomponent", 22);
+        orvaRaise(status, file, widthLine);
     }
-    if (newSource->maxHeight != source->maxHeight) {
+    if (height != expectedHeight) {
         traceLine("Input height does not match surface height");
-        orvaRaise(ORVA_INVALID_SIZE, "attachablecomponent", 26);
+        orvaRaise(status, file, heightLine);
     }
-    if (newSource->surfaceFmt != source->surfaceFmt) {
-        traceSurfaceFormat("Unsupported surface format", source->surfaceFmt);
-        orvaRaise(ORVA_UNSUPPORTED_SURFACE, "attachablecomponent", 31);
+}
+
+void checkSourceChange(const orvaDeviceSurfaceBuffer& current, const orvaDeviceSurfaceBuffer& next,
+                       uint32_t tracedFormat, const SourceChangeSites& sites) {
+    checkSizeMatches(next.maxWidth, current.maxWidth, next.maxHeight, current.maxHeight, ORVA_INVALID_SIZE,
+                     sites.file, sites.widthLine, sites.heightLine);
+    if (next.surfaceFmt != current.surfaceFmt) {
+        traceSurfaceFormat("Unsupported surface format", tracedFormat);
+        orvaRaise(ORVA_UNSUPPORTED_SURFACE, sites.file, sites.formatLine);
     }
+}
+
+void AttachableComponent::attach(orvaDeviceSurfaceBuffer* newSource, TraceHandle&) {
+    checkSourceChange(*source, *newSource, source->surfaceFmt, {"attachablecomponent", 22, 26, 31});
     source = newSource;
 }

@@ -48,6 +48,22 @@ public:
 void releaseInDestructor(MemSpace& space) noexcept;
 void releaseInDestructor(PinnedMemSpace& space) noexcept;
 
+// A size that must equal the expected one: "Input width does not match
+// surface width" and status from file at widthLine, likewise for the height.
+void checkSizeMatches(uint32_t width, uint32_t expectedWidth, uint32_t height, uint32_t expectedHeight,
+                      uint32_t status, const char* file, uint32_t widthLine, uint32_t heightLine);
+
+// The checks of a source change: the new surface must have the current
+// one's maxWidth and maxHeight ("Input width/height does not match surface
+// width/height", 9) and format ("Unsupported surface format" with
+// tracedFormat, 15), raised from file at the given lines.
+struct SourceChangeSites {
+    const char* file;
+    uint32_t widthLine, heightLine, formatLine;
+};
+void checkSourceChange(const orvaDeviceSurfaceBuffer& current, const orvaDeviceSurfaceBuffer& next,
+                       uint32_t tracedFormat, const SourceChangeSites& sites);
+
 class AttachableComponent : public BaseComponent, public virtual IAttachable {
 public:
     explicit AttachableComponent(orvaDeviceSurfaceBuffer* src) : source(src) {}

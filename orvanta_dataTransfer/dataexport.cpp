@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "component.h"
 #include "copies.h"
 #include "streamglobal.h"
 #include "trace.h"
@@ -33,18 +34,7 @@ DataExport::DataExport(uint32_t* outFormat, orvaDeviceSurfaceBuffer* src, bool h
 }
 
 void DataExport::attach(orvaDeviceSurfaceBuffer* next) {
-    if (next->maxWidth != first->maxWidth) {
-        traceLine("Input width does not match surface width");
-        orvaRaise(ORVA_INVALID_SIZE, "dataexport", 77);
-    }
-    if (next->maxHeight != first->maxHeight) {
-        traceLine("Input height does not match surface height");
-        orvaRaise(ORVA_INVALID_SIZE, "dataexport", 81);
-    }
-    if (next->surfaceFmt != first->surfaceFmt) {
-        traceSurfaceFormat("Unsupported surface format", next->surfaceFmt);
-        orvaRaise(ORVA_UNSUPPORTED_SURFACE, "dataexport", 86);
-    }
+    checkSourceChange(*first, *next, next->surfaceFmt, {"dataexport", 77, 81, 86});
     first = next;
 }
 
@@ -72,14 +62,7 @@ void DataExport::copy(void* dst, uint32_t width, uint32_t pitch, uint32_t height
     orvaDeviceSurfaceBuffer& src = *first;
     traceDeviceSurfaceBuffer("source buffer", &src);
     traceExportParameters(params);
-    if (width != src.width) {
-        traceLine("Input width does not match surface width");
-        orvaRaise(ORVA_INVALID_SIZE, "dataexport", 105);
-    }
-    if (height != src.height) {
-        traceLine("Input height does not match surface height");
-        orvaRaise(ORVA_INVALID_SIZE, "dataexport", 109);
-    }
+    checkSizeMatches(width, src.width, height, src.height, ORVA_INVALID_SIZE, "dataexport", 105, 109);
 
     // The copy source: the staging surface after a merge or a swap, else the
     // attached surface itself.

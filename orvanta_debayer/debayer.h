@@ -62,8 +62,7 @@ public:
               orvaDeviceSurfaceBuffer** dst) override {
         if (maxWidth > 65535) fail(ORVA_INVALID_SIZE, "MaxWidth exceeds max component width", 45);
         if (maxHeight > 65535) fail(ORVA_INVALID_SIZE, "MaxHeight exceeds max component height", 49);
-        if (src->maxWidth != maxWidth) fail(ORVA_INVALID_VALUE, "Input width does not match surface width", 54);
-        if (src->maxHeight != maxHeight) fail(ORVA_INVALID_VALUE, "Input height does not match surface height", 58);
+        checkSizeMatches(src->maxWidth, maxWidth, src->maxHeight, maxHeight, ORVA_INVALID_VALUE, "debayer", 54, 58);
         if (maxHeight < 64) fail(ORVA_INVALID_SIZE, "Output image height less than minimal height of component", 63);
         if (maxWidth < 64) fail(ORVA_INVALID_SIZE, "Output image width less than minimal width of component", 67);
 
@@ -86,8 +85,7 @@ public:
 
     void transform(uint32_t pattern, uint32_t width, uint32_t height) override {
         traceDeviceSurfaceBuffer("source buffer", source);
-        if (width != source->width) fail(ORVA_INVALID_SIZE, "Input width does not match surface width", 158);
-        if (height != source->height) fail(ORVA_INVALID_SIZE, "Input height does not match surface height", 162);
+        checkSizeMatches(width, source->width, height, source->height, ORVA_INVALID_SIZE, "debayer", 158, 162);
         // Frames smaller than the border get it by repeated mirroring (the
         // padded copy reads nothing outside the image); an empty frame has
         // nothing to demosaic.

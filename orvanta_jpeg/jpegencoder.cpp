@@ -61,14 +61,7 @@ public:
 
     void init(uint32_t maxWidth, uint32_t maxHeight, orvaDeviceSurfaceBuffer* src) override {
         if (!src) orvaRaise(ORVA_INVALID_VALUE, "orvaencoder", 42);
-        if (src->maxWidth != maxWidth) {
-            traceLine("Input width does not match surface width");
-            orvaRaise(ORVA_INVALID_VALUE, "orvaencoder", 44);
-        }
-        if (src->maxHeight != maxHeight) {
-            traceLine("Input height does not match surface height");
-            orvaRaise(ORVA_INVALID_VALUE, "orvaencoder", 48);
-        }
+        checkSizeMatches(src->maxWidth, maxWidth, src->maxHeight, maxHeight, ORVA_INVALID_VALUE, "orvaencoder", 44, 48);
         // The frame header holds 16-bit sizes.
         if (maxWidth == 0 || maxHeight == 0 || maxWidth > 65535 || maxHeight > 65535) {
             traceLine("Jpeg encoder: maximum size out of range 1..65535");
@@ -99,22 +92,8 @@ public:
 
     // Replaces the source with one of the given maximum size.
     void attachWithSize(uint32_t width, uint32_t height, orvaDeviceSurfaceBuffer* newSource) {
-        if (newSource->maxWidth != width) {
-            traceLine("Input width does not match surface width");
-            orvaRaise(ORVA_INVALID_VALUE, "orvaencoder", 107);
-        }
-        if (newSource->maxHeight != height) {
-            traceLine("Input height does not match surface height");
-            orvaRaise(ORVA_INVALID_VALUE, "orvaencoder", 111);
-        }
-        if (source->maxWidth != width) {
-            traceLine("Input width does not match surface width");
-            orvaRaise(ORVA_INVALID_SIZE, "orvaencoder", 116);
-        }
-        if (source->maxHeight != height) {
-            traceLine("Input height does not match surface height");
-            orvaRaise(ORVA_INVALID_SIZE, "orvaencoder", 120);
-        }
+        checkSizeMatches(newSource->maxWidth, width, newSource->maxHeight, height, ORVA_INVALID_VALUE, "orvaencoder", 107, 111);
+        checkSizeMatches(source->maxWidth, width, source->maxHeight, height, ORVA_INVALID_SIZE, "orvaencoder", 116, 120);
         source = newSource;
     }
 

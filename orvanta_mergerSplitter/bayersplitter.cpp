@@ -36,14 +36,7 @@ void BayerSplitter::init(uint32_t maxSrcWidth, uint32_t maxSrcHeight, uint32_t* 
 
 void BayerSplitter::split(uint32_t width, uint32_t height, uint32_t* dstWidth, uint32_t* dstHeight) {
     traceDeviceSurfaceBuffer("source buffer", source);
-    if (width != source->width) {
-        traceLine("Input width does not match surface width");
-        orvaRaise(ORVA_INVALID_SIZE, "bayersplitter", 81);
-    }
-    if (height != source->height) {
-        traceLine("Input height does not match surface height");
-        orvaRaise(ORVA_INVALID_SIZE, "bayersplitter", 85);
-    }
+    checkSizeMatches(width, source->width, height, source->height, ORVA_INVALID_SIZE, "bayersplitter", 81, 85);
     // A one-column frame has no odd column to fill the odd-column planes from.
     if (width < 2) orvaRaise(ORVA_INVALID_SIZE, "bayersplitter", 89);
 

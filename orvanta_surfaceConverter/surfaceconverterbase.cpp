@@ -19,14 +19,7 @@ void SurfaceConverterBase::initBase(uint32_t dstFormat, uint32_t type, uint32_t 
         traceLine("MaxHeight exceeds max component height");
         orvaRaise(ORVA_INVALID_SIZE, "surfaceconverterbase", 37);
     }
-    if (src->maxWidth != maxWidth) {
-        traceLine("Input width does not match surface width");
-        orvaRaise(ORVA_INVALID_VALUE, "surfaceconverterbase", 42);
-    }
-    if (src->maxHeight != maxHeight) {
-        traceLine("Input height does not match surface height");
-        orvaRaise(ORVA_INVALID_VALUE, "surfaceconverterbase", 46);
-    }
+    checkSizeMatches(src->maxWidth, maxWidth, src->maxHeight, maxHeight, ORVA_INVALID_VALUE, "surfaceconverterbase", 42, 46);
     converterType = type;
     source = src;
     destination = new orvaDeviceSurfaceBuffer(src->maxWidth, src->maxHeight, dstFormat);
@@ -41,28 +34,14 @@ void SurfaceConverterBase::planMemory() {
 void SurfaceConverterBase::reserveDestination() { destination->placeIn(memSpace); }
 
 void SurfaceConverterBase::attachWithSize(uint32_t width, uint32_t height, orvaDeviceSurfaceBuffer* newSource) {
-    if (newSource->maxWidth != width) {
-        traceLine("Input width does not match surface width");
-        orvaRaise(ORVA_INVALID_SIZE, "surfaceconverterbase", 88);
-    }
-    if (newSource->maxHeight != height) {
-        traceLine("Input height does not match surface height");
-        orvaRaise(ORVA_INVALID_SIZE, "surfaceconverterbase", 92);
-    }
+    checkSizeMatches(newSource->maxWidth, width, newSource->maxHeight, height, ORVA_INVALID_SIZE, "surfaceconverterbase", 88, 92);
     attach(newSource, libraryTraceHandle());
 }
 
 void SurfaceConverterBase::beginTransform(uint32_t width, uint32_t height, const char* file, uint32_t widthLine,
                                           uint32_t heightLine) {
     traceDeviceSurfaceBuffer("source buffer", source);
-    if (width != source->width) {
-        traceLine("Input width does not match surface width");
-        orvaRaise(ORVA_INVALID_SIZE, file, widthLine);
-    }
-    if (height != source->height) {
-        traceLine("Input height does not match surface height");
-        orvaRaise(ORVA_INVALID_SIZE, file, heightLine);
-    }
+    checkSizeMatches(width, source->width, height, source->height, ORVA_INVALID_SIZE, file, widthLine, heightLine);
     destination->setSize(width, height);
 }
 
