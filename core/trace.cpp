@@ -57,16 +57,16 @@ void flushThread(bool wantFlushMode) {
     TraceThreadBuffer buf(*table);
     std::string& text = buf.text();
     if (text.empty()) return;
+    // The id line goes into the buffer itself: a block that cannot be
+    // written stays whole, id line included, for the thread's next flush.
     char idLine[kLineBytes];
     int n = std::snprintf(idLine, sizeof idLine, "thread id: %s\n\n", currentThreadIdText());
-    std::string block;
-    block.reserve(text.size() + sizeof idLine);
-    block.append(text).append(idLine, n > 0 ? static_cast<size_t>(n) : 0);
+    text.append(idLine, n > 0 ? static_cast<size_t>(n) : 0);
     try {
-        if (f->writeBlock(block)) text.clear();
+        if (f->writeBlock(text)) text.clear();
     } catch (const orvaException&) {
         // A rotation that could not open its file has closed the trace; the
-        // lines stay in the buffer for the next trace file.
+        // block stays in the buffer for the next trace file.
     }
 }
 

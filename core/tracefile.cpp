@@ -69,7 +69,11 @@ bool TraceFile::writeBlock(const std::string& block) {
     std::unique_lock<std::mutex> lock(mutex);
     if (!stream.load()) return false;
     if (multiple.load() && blocksWritten >= blocksPerFile.load()) {
-        if (FILE* f = stream.exchange(nullptr)) std::fclose(f);
+        // The stream stays set (only its FILE changes, under the mutex) so
+        // that threads testing isOpen() while this one rotates keep tracing:
+        // their block writes wait here and land in the new file.  Only a
+        // failed rotation, like orvaTraceClose, ends tracing.
+        std::fclose(stream.load());
         blocksWritten = 0;
         fileIndex += 1;
         if (cyclic.load() && fileIndex > cyclicCount.load()) fileIndex = 1;
@@ -79,6 +83,7 @@ bool TraceFile::writeBlock(const std::string& block) {
         if (!nameTemplate.empty() && formatNumberedName(nameTemplate, indexPos, fileIndex, currentName))
             f = std::fopen(currentName, "w+");
         if (!f) {
+            stream.store(nullptr, std::memory_order_release);
             lock.unlock();
             orvaRaise(ORVA_IO_ERROR, "tracefile", 138);
         }

@@ -216,16 +216,18 @@ TEST_F(TraceTest, FailedRotationClosesTheTraceAndKeepsTheLines) {
     traceParamInt("call", 11);
     traceFlushBlock();  // the rotation cannot open sub/run2.log
     EXPECT_FALSE(traceIsOpen());
-    EXPECT_EQ(threadBuffer(), "\tcall: 11\n");
+    const std::string kept = "\tcall: 11\n" + idLine();  // the whole block, id line included
+    EXPECT_EQ(threadBuffer(), kept);
     traceParamInt("call", 12);  // dropped: no file
-    EXPECT_EQ(threadBuffer(), "\tcall: 11\n");
+    EXPECT_EQ(threadBuffer(), kept);
 
-    // The lines go out with the next file, whose index continues.
+    // The kept block goes out whole with the next file, whose index
+    // continues, and is not merged into the next block.
     ASSERT_EQ(orvaTraceCreate(path("run.log").c_str()), ORVA_OK);
     EXPECT_STREQ(mainFile().currentName, path("run2.log").c_str());
     traceFlushBlock();
     orvaTraceClose();
-    EXPECT_EQ(readFile(path("run2.log")), "\tcall: 11\n" + kHeaderLines + idLine());
+    EXPECT_EQ(readFile(path("run2.log")), kept + kHeaderLines + idLine());
 }
 
 TEST_F(TraceTest, NumberedModeChosenAfterASingleOpenFailsOrderly) {

@@ -94,6 +94,79 @@ TEST_F(TraceTest, ManyThreadsWriteWholeBlocks) {
     }
 }
 
+// Numbered and cyclic files rotating while many threads trace: no thread
+// may see the trace closed while another one rotates, so every call's block
+// lands exactly once, whole, in one of the files.
+TEST_F(TraceTest, RotatingFilesUnderManyThreadsKeepEveryBlock) {
+    struct Case {
+        const char* name;
+        bool cyclic;
+        int files;  // cyclic: files in the ring
+        int threads;
+    };
+    const Case cases[] = {{"numbered", false, 0, 8}, {"numbered", false, 0, 16},
+                          {"cyclic", true, 100, 8}, {"cyclic", true, 100, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.threads) + " threads");
+        constexpr int kCalls = 25, kBlocks = 10;
+        const std::string base = std::string(c.name) + std::to_string(c.threads);
+        if (c.cyclic)
+            orvaTraceEnableCyclicFiles(kBlocks, c.files);
+        else
+            orvaTraceEnableMultipleFiles(kBlocks);
+        ASSERT_EQ(orvaTraceCreate(path(base + ".log").c_str()), ORVA_OK);
+        traceFlushBlock();  // the header lines: block 1
+
+        std::vector<std::string> ids(c.threads);
+        std::vector<std::thread> threads;
+        std::atomic<bool> go{false};
+        for (int t = 0; t < c.threads; ++t)
+            threads.emplace_back([&, t] {
+                ids[t] = currentThreadIdText();
+                while (!go.load()) std::this_thread::yield();
+                const std::string label = "worker " + std::to_string(t);
+                for (int i = 0; i < kCalls; ++i) {
+                    traceFlushBlock();
+                    traceLine(label.c_str());
+                    traceParamInt("call", i);
+                    traceParamInt("thread", t);
+                    traceFlushBlock();
+                }
+            });
+        go = true;
+        for (auto& th : threads) th.join();
+        orvaTraceClose();
+
+        std::map<std::string, int> threadOfId;
+        for (int t = 0; t < c.threads; ++t) threadOfId[ids[t]] = t;
+        std::set<std::pair<int, int>> seen;
+        size_t total = 0;
+        for (int index = 1;; ++index) {
+            const std::string name = path(base + std::to_string(index) + ".log");
+            if (!std::filesystem::exists(name)) break;
+            std::string text = readFile(name);
+            if (index == 1) text = afterHeader(text);
+            const std::vector<Block> blocks = splitBlocks(text);
+            EXPECT_LE(blocks.size(), size_t(kBlocks)) << name;
+            for (const Block& b : blocks) {
+                ++total;
+                ASSERT_EQ(threadOfId.count(b.id), 1u) << b.id;
+                const int t = threadOfId[b.id];
+                const std::string label = "worker " + std::to_string(t) + "\n";
+                const std::string tail = "\tthread: " + std::to_string(t) + "\n";
+                const size_t at = b.lines.find("\tcall: ");
+                ASSERT_EQ(at, label.size()) << b.lines;
+                const int call = std::atoi(b.lines.c_str() + at + 7);
+                EXPECT_EQ(b.lines, label + "\tcall: " + std::to_string(call) + "\n" + tail);
+                EXPECT_TRUE(seen.insert({t, call}).second) << "block written twice: " << t << ", " << call;
+            }
+        }
+        EXPECT_EQ(total, size_t(c.threads) * kCalls);
+        EXPECT_EQ(seen.size(), size_t(c.threads) * kCalls);
+        resetTraceState();
+    }
+}
+
 TEST(TraceThreadTable, FindInsertAndFallback) {
     TraceThreadTable table;
     EXPECT_EQ(table.find("12", 2), -1);
