@@ -139,4 +139,10 @@ size_t livePinnedBlocks() {
 
 unsigned long long launchCount() { return state().launches.load(); }
 
+size_t liveTextureObjects() {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.textureMutex);
+    return s.textures.size();
+}
+
 }  // namespace gpurt::control

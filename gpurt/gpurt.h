@@ -63,6 +63,9 @@ struct DeviceProp {
     int multiProcessorCount;
     int maxThreadsPerBlock;
     int warpSize;
+    int maxThreadsPerMultiProcessor;
+    size_t textureAlignment;  // device blocks start on this boundary (512)
+    int maxTexture3D[3];      // largest 3D array extent (width, height, depth)
 };
 
 Error getDeviceCount(int* count);
@@ -75,7 +78,8 @@ Error glSetGLDevice(int device);        // OpenGL device selection
 Error deviceSynchronize();
 
 // ---------------------------------------------------------------- memory
-// Device blocks are 256-byte aligned; 0 bytes gives Success and a null
+// Device blocks are aligned to the device's textureAlignment (512 bytes), so
+// a block's base can be bound to a texture; 0 bytes gives Success and a null
 // pointer; past the capacity: ErrorMemoryAllocation.  Freeing null is a
 // no-op, anything but a live block's base is ErrorInvalidValue.  Frees (and
 // eventDestroy) succeed after a device fault too, so cleanup can run.
@@ -132,6 +136,82 @@ Error eventSynchronize(Event event);  // never recorded: ErrorInvalidResourceHan
 Error eventQuery(Event event);
 Error eventElapsedTime(float* ms, Event start, Event stop);
 Error eventDestroy(Event event);
+
+// ---------------------------------------------------------------- textures
+// Texture objects over linear device memory, read by kernels with
+// tex1Dfetch.  Only one-channel integer elements of 8, 16 or 32 bits in
+// element read mode exist.
+using TextureObject = unsigned long long;
+
+enum ResourceType : int {
+    ResourceTypeArray = 0,
+    ResourceTypeMipmappedArray = 1,
+    ResourceTypeLinear = 2,
+    ResourceTypePitch2D = 3,
+};
+enum ChannelFormatKind : int {
+    ChannelFormatKindSigned = 0,
+    ChannelFormatKindUnsigned = 1,
+    ChannelFormatKindFloat = 2,
+    ChannelFormatKindNone = 3,
+};
+struct ChannelFormatDesc {
+    int x = 0, y = 0, z = 0, w = 0;  // bits of each channel
+    ChannelFormatKind f = ChannelFormatKindNone;
+};
+struct ResourceDesc {
+    ResourceType resType = ResourceTypeLinear;
+    struct {
+        void* devPtr = nullptr;
+        ChannelFormatDesc desc;
+        size_t sizeInBytes = 0;
+    } linear;
+};
+enum TextureAddressMode : int { AddressModeWrap = 0, AddressModeClamp = 1, AddressModeMirror = 2, AddressModeBorder = 3 };
+enum TextureFilterMode : int { FilterModePoint = 0, FilterModeLinear = 1 };
+enum TextureReadMode : int { ReadModeElementType = 0, ReadModeNormalizedFloat = 1 };
+struct TextureDesc {
+    TextureAddressMode addressMode[3] = {AddressModeClamp, AddressModeClamp, AddressModeClamp};
+    TextureFilterMode filterMode = FilterModePoint;
+    TextureReadMode readMode = ReadModeElementType;
+    int normalizedCoords = 0;
+};
+
+// Makes a texture object over [devPtr, devPtr + sizeInBytes) of a live device
+// block.  Refused with ErrorInvalidValue: a null out-pointer or descriptor, a
+// resource that is not linear memory, a devPtr not on a textureAlignment
+// boundary, a range not inside one live device block, 0 bytes, more than
+// 2^27 elements, linear filtering, normalised coordinates or a normalised-float
+// read; with ErrorInvalidChannelDescriptor: anything but one signed or
+// unsigned channel of 8, 16 or 32 bits.  The object does not keep the block
+// alive: freeing the block first leaves fetches undefined.
+Error createTextureObject(TextureObject* texObject, const ResourceDesc* resDesc, const TextureDesc* texDesc,
+                          const void* resViewDesc = nullptr);
+// A texture object that is not live: ErrorInvalidValue.
+Error destroyTextureObject(TextureObject texObject);
+
+namespace detail {
+struct LinearTexture {
+    const unsigned char* base;
+    size_t elements;
+    unsigned elementBytes;  // 1, 2 or 4
+    bool isSigned;
+};
+}  // namespace detail
+
+// Element x of a live linear texture; outside 0 .. elements-1 it reads 0.
+template <class T>
+inline T tex1Dfetch(TextureObject texObject, int x) {
+    static_assert(std::is_integral_v<T>, "integer fetches");
+    const auto* t = reinterpret_cast<const detail::LinearTexture*>(static_cast<uintptr_t>(texObject));
+    if (x < 0 || static_cast<size_t>(x) >= t->elements) return T(0);
+    const unsigned char* p = t->base + static_cast<size_t>(x) * t->elementBytes;
+    switch (t->elementBytes) {
+        case 1: return t->isSigned ? T(*reinterpret_cast<const int8_t*>(p)) : T(*p);
+        case 2: return t->isSigned ? T(*reinterpret_cast<const int16_t*>(p)) : T(*reinterpret_cast<const uint16_t*>(p));
+        default: return t->isSigned ? T(*reinterpret_cast<const int32_t*>(p)) : T(*reinterpret_cast<const uint32_t*>(p));
+    }
+}
 
 // ---------------------------------------------------------------- kernels
 struct Dim3 {

@@ -7,7 +7,7 @@
 namespace gpurt::control {
 
 // Back to the defaults: one device "gpurt emulated device", compute
-// capability 7.5, 8 GiB, versions 10010, OpenGL available, no faults armed,
+// capability 7.5, 8 GiB, texture alignment 512, versions 10010, OpenGL available, no faults armed,
 // no sticky error, counters of launches at 0.  Live allocations are kept.
 void reset();
 
@@ -29,6 +29,7 @@ enum class Call {
     Memcpy,     // every 1D and 2D copy, synchronous or not
     Memset,
     EventCreate, EventRecord, EventSynchronize, EventElapsedTime, EventDestroy,
+    CreateTextureObject, DestroyTextureObject,
 };
 // The nth call of that kind from now (1 = the next one) fails with error
 // and does nothing else; arming a kind again replaces its earlier arming,
@@ -46,5 +47,6 @@ size_t liveDeviceAllocations();
 size_t liveDeviceBytes();   // bytes as requested
 size_t livePinnedBlocks();
 unsigned long long launchCount();  // launches that ran since reset
+size_t liveTextureObjects();
 
 }  // namespace gpurt::control

@@ -28,9 +28,9 @@ namespace internal {
 
 constexpr size_t kDefaultCapacity = size_t(8) << 30;
 constexpr int kDefaultVersion = 10010;
-constexpr size_t kDeviceAlignment = 256;
+constexpr size_t kDeviceAlignment = 512;  // the devices' textureAlignment
 constexpr size_t kPinnedAlignment = 256;
-constexpr int kCallKinds = static_cast<int>(control::Call::EventDestroy) + 1;
+constexpr int kCallKinds = static_cast<int>(control::Call::DestroyTextureObject) + 1;
 
 enum class AllocKind { Device, Pinned };
 struct Allocation {
@@ -60,6 +60,10 @@ struct State {
     // Events (eventMutex).
     std::mutex eventMutex;
     std::unordered_set<EventImpl*> events;
+
+    // Texture objects (textureMutex).
+    std::mutex textureMutex;
+    std::unordered_set<const detail::LinearTexture*> textures;
 
     // Fault injection (faultMutex); the atomics keep the unarmed path lock-free.
     std::mutex faultMutex;
@@ -107,6 +111,9 @@ Error contextError();
 Error deviceGuard();
 // Stream 0, streamLegacy and streamPerThread are the only streams.
 inline bool validStream(Stream s) { return s == nullptr || s == streamLegacy || s == streamPerThread; }
+
+// The device-kind allocation holding [p, p + extent), checked under allocMutex.
+bool deviceRangeLive(const void* p, size_t extent);
 
 int currentDevice();
 void setCurrentDevice(int device);

@@ -251,6 +251,12 @@ Error memsetChecked(void* devPtr, int value, size_t bytes, Stream stream) {
 
 }  // namespace
 
+bool internal::deviceRangeLive(const void* p, size_t extent) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.allocMutex);
+    return deviceRangeValid(s, p, extent);
+}
+
 Error malloc(void** devPtr, size_t bytes) {
     if (Error e = injected(Call::Malloc)) return fail(e);
     if (!devPtr) return fail(ErrorInvalidValue);

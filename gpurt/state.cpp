@@ -22,6 +22,9 @@ DeviceProp defaultProps() {
     p.multiProcessorCount = cores ? static_cast<int>(cores) : 1;
     p.maxThreadsPerBlock = 1024;
     p.warpSize = 32;
+    p.maxThreadsPerMultiProcessor = 1024;
+    p.textureAlignment = kDeviceAlignment;
+    p.maxTexture3D[0] = p.maxTexture3D[1] = p.maxTexture3D[2] = 16384;
     return p;
 }
 

@@ -26,6 +26,8 @@ TEST_F(GpurtControl, EveryCallKindFailsOnItsNthCall) {
     DeviceProp prop;
     std::vector<void*> keptBlocks;  // made by a call whose free failed
     std::vector<Event> keptEvents;
+    TextureObject tex = 0;
+    std::vector<TextureObject> keptTextures;
     struct Case {
         Call call;
         std::function<Error()> make;
@@ -69,6 +71,32 @@ TEST_F(GpurtControl, EveryCallKindFailsOnItsNthCall) {
              return e;
          },
          {}},
+        {Call::CreateTextureObject,
+         [&] {
+             ResourceDesc r;
+             r.linear.devPtr = dev;
+             r.linear.desc.x = 8;
+             r.linear.desc.f = ChannelFormatKindUnsigned;
+             r.linear.sizeInBytes = 256;
+             TextureDesc t;
+             return createTextureObject(&tex, &r, &t);
+         },
+         [&] { destroyTextureObject(tex); }},
+        {Call::DestroyTextureObject,
+         [&] {
+             ResourceDesc r;
+             r.linear.devPtr = dev;
+             r.linear.desc.x = 16;
+             r.linear.desc.f = ChannelFormatKindSigned;
+             r.linear.sizeInBytes = 256;
+             TextureDesc t;
+             TextureObject t2 = 0;
+             createTextureObject(&t2, &r, &t);
+             Error e = destroyTextureObject(t2);
+             if (e != Success) keptTextures.push_back(t2);
+             return e;
+         },
+         {}},
     };
     for (const Case& c : cases) {
         const std::string what = "call kind " + std::to_string(static_cast<int>(c.call));
@@ -85,6 +113,9 @@ TEST_F(GpurtControl, EveryCallKindFailsOnItsNthCall) {
     ASSERT_EQ(keptEvents.size(), 1u);
     EXPECT_EQ(gpurt::free(keptBlocks[0]), Success);
     EXPECT_EQ(eventDestroy(keptEvents[0]), Success);
+    ASSERT_EQ(keptTextures.size(), 1u);
+    EXPECT_EQ(destroyTextureObject(keptTextures[0]), Success);
+    EXPECT_EQ(control::liveTextureObjects(), 0u);
     EXPECT_EQ(eventDestroy(ev), Success);
     EXPECT_EQ(gpurt::free(dev), Success);
 }

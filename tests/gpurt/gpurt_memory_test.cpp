@@ -20,8 +20,11 @@ TEST_F(GpurtMemory, AllocationAccounting) {
     void *a = nullptr, *b = nullptr;
     ASSERT_EQ(gpurt::malloc(&a, 1000), Success);
     ASSERT_EQ(gpurt::malloc(&b, 3), Success);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 256, 0u);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 256, 0u);
+    DeviceProp prop;
+    ASSERT_EQ(getDeviceProperties(&prop, 0), Success);
+    EXPECT_EQ(prop.textureAlignment, 512u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % prop.textureAlignment, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % prop.textureAlignment, 0u);
     EXPECT_EQ(control::liveDeviceAllocations(), allocs + 2);
     EXPECT_EQ(control::liveDeviceBytes(), bytes + 1003);
     size_t freeNow = 0;
