@@ -266,6 +266,18 @@ Error launchPerBlock(const LaunchConfig& cfg, Body&& body) {
         const_cast<void*>(static_cast<const void*>(&body)));
 }
 
+// Per-block kernel whose blocks are independent of each other's threads:
+// body(const BlockIdx& first, unsigned count) computes the output of `count`
+// blocks of one grid row, from first.blockIdx along x, so that it can walk
+// the run's rows across all its blocks.
+template <class Body>
+Error launchPerBlockRun(const LaunchConfig& cfg, Body&& body) {
+    using B = std::remove_reference_t<Body>;
+    return detail::launchBlockRuns(
+        cfg, [](void* p, const BlockIdx& b, unsigned count) { (*static_cast<B*>(p))(b, count); },
+        const_cast<void*>(static_cast<const void*>(&body)));
+}
+
 // Per-thread kernel: body(const ThreadIdx&) is called once for every thread
 // of every block.  Threads of a per-thread kernel do not cooperate, so the
 // order in which they are called is not fixed: the threads of a run of
