@@ -22,6 +22,17 @@ uint64_t growPlan(uint64_t& size, uint64_t bytes) {
 
 uint64_t MemSpace::reserveBytes(uint64_t bytes) { return growPlan(size, bytes); }
 
+uint64_t MemSpace::reserveBytesAligned(uint64_t bytes, uint64_t alignment) {
+    if (alignment == 0 || alignment % 128 != 0) orvaRaise(ORVA_INTERNAL_ERROR, "memspace", 20);
+    // Planned on a copy, so that a refused reservation leaves the plan as it was.
+    uint64_t planned = size;
+    const uint64_t gap = (alignment - planned % alignment) % alignment;
+    if (gap != 0) growPlan(planned, gap);
+    const uint64_t offset = growPlan(planned, bytes);
+    size = planned;
+    return offset;
+}
+
 void MemSpace::allocate() {
     if (base != 0) orvaRaise(ORVA_INTERNAL_ERROR, "memspace", 85);
     if (size == 0) return;

@@ -19,6 +19,11 @@ struct MemSpace {
     // Reserves bytes rounded up to 128 and returns the offset.  A plan that
     // cannot be described by the 32-bit allocation size raises ORVA_INVALID_SIZE.
     uint64_t reserveBytes(uint64_t bytes);
+    // As reserveBytes, the offset first raised to a multiple of alignment (a
+    // multiple of 128, e.g. the device's textureAlignment); the skipped bytes
+    // stay unused.  An alignment of 0 or one that is not a multiple of 128 is
+    // ORVA_INTERNAL_ERROR.
+    uint64_t reserveBytesAligned(uint64_t bytes, uint64_t alignment);
     void allocate();  // one device allocation of size (nothing when 0)
     void release();   // frees the allocation; 14 when the free fails
 };
@@ -56,6 +61,15 @@ template <class T, class Space>
 inline void reserve(Space& space, DeviceBuffer<T>& buf, uint64_t count) {
     if (count != 0 && count > UINT64_MAX / sizeof(T)) orvaRaise(ORVA_INVALID_SIZE, "memspace", 20);
     buf.offset = space.reserveBytes(count * sizeof(T));
+    buf.cell = &space.base;
+    buf.count = count;
+}
+
+// reserve at an offset that is a multiple of alignment.
+template <class T>
+inline void reserveAligned(MemSpace& space, DeviceBuffer<T>& buf, uint64_t count, uint64_t alignment) {
+    if (count != 0 && count > UINT64_MAX / sizeof(T)) orvaRaise(ORVA_INVALID_SIZE, "memspace", 20);
+    buf.offset = space.reserveBytesAligned(count * sizeof(T), alignment);
     buf.cell = &space.base;
     buf.count = count;
 }

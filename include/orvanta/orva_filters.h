@@ -98,6 +98,39 @@ typedef struct { uint16_t lutR[65536]; uint16_t lutG[65536]; uint16_t lutB[65536
 typedef struct { uint8_t lut[16384]; } orvaLut_16_8_t;                                     /* 16384 */
 typedef struct { uint8_t lutR[16384]; uint8_t lutG[16384]; uint8_t lutB[16384]; } orvaLut_16_8_C_t; /* 49152 */
 
+/* Bayer look-up tables: one table per colour site (both green sites share
+   lutG), then the Bayer pattern of the source frame (1 RGGB .. 4 GRBG). */
+typedef struct {
+    uint16_t lutR[256];
+    uint16_t lutG[256];
+    uint16_t lutB[256];
+    orvaBayerPattern_t pattern; /* 1536 */
+} orvaLut_8_16_Bayer_t;         /* 1540 */
+typedef struct {
+    uint16_t lutR[1024];
+    uint16_t lutG[1024];
+    uint16_t lutB[1024];
+    orvaBayerPattern_t pattern; /* 6144 */
+} orvaLut_10_Bayer_t;           /* 6148 */
+typedef struct {
+    uint16_t lutR[4096];
+    uint16_t lutG[4096];
+    uint16_t lutB[4096];
+    orvaBayerPattern_t pattern; /* 24576 */
+} orvaLut_12_Bayer_t;           /* 24580 */
+typedef struct {
+    uint16_t lutR[16384];
+    uint16_t lutG[16384];
+    uint16_t lutB[16384];
+    orvaBayerPattern_t pattern; /* 98304 */
+} orvaLut_16_Bayer_t;           /* 98308 */
+typedef struct {
+    uint16_t lutR[65536];
+    uint16_t lutG[65536];
+    uint16_t lutB[65536];
+    orvaBayerPattern_t pattern; /* 393216 */
+} orvaLut_16_fr_Bayer_t;        /* 393220 */
+
 /* HSV 3D LUT (48 bytes).  Each table holds dimH x dimS x dimV floats, the
    value index innermost. */
 typedef struct {
