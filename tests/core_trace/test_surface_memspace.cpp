@@ -368,6 +368,35 @@ TEST_F(MemSpaceTest, PlansBeyond32BitsAreRefused) {
     EXPECT_EQ(raisedStatus([&] { reserve(space, huge, UINT64_MAX / 4); }), ORVA_INVALID_SIZE);
 }
 
+TEST_F(MemSpaceTest, AlignedReservationsStartOnTheAlignment) {
+    MemSpace space;
+    DeviceBuffer<uint8_t> a, c;
+    DeviceBuffer<uint16_t> b;
+    reserve(space, a, 130);  // 256 bytes planned
+    reserveAligned(space, b, 65536, 512);
+    EXPECT_EQ(b.offset, 512u);
+    EXPECT_EQ(space.size, 512u + 131072u);
+    reserveAligned(space, c, 1, 512);  // already on the boundary: no gap
+    EXPECT_EQ(c.offset, 512u + 131072u);
+    EXPECT_EQ(space.size, 512u + 131072u + 128u);
+
+    // Refusals leave the plan as it was.
+    const uint64_t planned = space.size;
+    DeviceBuffer<uint8_t> d;
+    EXPECT_EQ(raisedStatus([&] { reserveAligned(space, d, 1, 0); }), ORVA_INTERNAL_ERROR);
+    EXPECT_EQ(raisedStatus([&] { reserveAligned(space, d, 1, 200); }), ORVA_INTERNAL_ERROR);
+    EXPECT_EQ(raisedStatus([&] { reserveAligned(space, d, 0xFFFFFF00ull, 512); }), ORVA_INVALID_SIZE);
+    EXPECT_EQ(space.size, planned);
+
+    space.allocate();
+    int device = 0;
+    gpurt::DeviceProp prop{};
+    ASSERT_EQ(gpurt::getDevice(&device), gpurt::Success);
+    ASSERT_EQ(gpurt::getDeviceProperties(&prop, device), gpurt::Success);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b.data()) % prop.textureAlignment, 0u);
+    space.release();
+}
+
 TEST_F(MemSpaceTest, AllocationFailures) {
     struct Case {
         bool pinned;
