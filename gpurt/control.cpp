@@ -45,6 +45,7 @@ void reset() {
     s.pendingFault.store(Success);
     s.stickyError.store(Success);
     s.launches.store(0);
+    s.fixedPointFilterWeights.store(true);
     s.generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
@@ -142,7 +143,7 @@ unsigned long long launchCount() { return state().launches.load(); }
 size_t liveTextureObjects() {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.textureMutex);
-    return s.textures.size();
+    return s.textures.size() + liveArrayTextures();
 }
 
 }  // namespace gpurt::control

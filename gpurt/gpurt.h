@@ -7,6 +7,7 @@
 // for: cudaX becomes gpurt::x, with the runtime's error codes and texts.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -139,8 +140,8 @@ Error eventDestroy(Event event);
 
 // ---------------------------------------------------------------- textures
 // Texture objects over linear device memory, read by kernels with
-// tex1Dfetch.  Only one-channel integer elements of 8, 16 or 32 bits in
-// element read mode exist.
+// tex1Dfetch (one-channel integer elements of 8, 16 or 32 bits in element
+// read mode), and over three-dimensional float arrays, read with tex3D.
 using TextureObject = unsigned long long;
 
 enum ResourceType : int {
@@ -159,6 +160,8 @@ struct ChannelFormatDesc {
     int x = 0, y = 0, z = 0, w = 0;  // bits of each channel
     ChannelFormatKind f = ChannelFormatKindNone;
 };
+struct ArrayImpl;
+using Array = ArrayImpl*;  // a three-dimensional array (below)
 struct ResourceDesc {
     ResourceType resType = ResourceTypeLinear;
     struct {
@@ -166,6 +169,9 @@ struct ResourceDesc {
         ChannelFormatDesc desc;
         size_t sizeInBytes = 0;
     } linear;
+    struct {
+        Array array = nullptr;
+    } array;  // ResourceTypeArray
 };
 enum TextureAddressMode : int { AddressModeWrap = 0, AddressModeClamp = 1, AddressModeMirror = 2, AddressModeBorder = 3 };
 enum TextureFilterMode : int { FilterModePoint = 0, FilterModeLinear = 1 };
@@ -179,12 +185,19 @@ struct TextureDesc {
 
 // Makes a texture object over [devPtr, devPtr + sizeInBytes) of a live device
 // block.  Refused with ErrorInvalidValue: a null out-pointer or descriptor, a
-// resource that is not linear memory, a devPtr not on a textureAlignment
+// resource that is neither linear memory nor an array, a devPtr not on a textureAlignment
 // boundary, a range not inside one live device block, 0 bytes, more than
 // 2^27 elements, linear filtering, normalised coordinates or a normalised-float
 // read; with ErrorInvalidChannelDescriptor: anything but one signed or
 // unsigned channel of 8, 16 or 32 bits.  The object does not keep the block
 // alive: freeing the block first leaves fetches undefined.
+// Over an array: point or linear filtering, normalised coordinates or not;
+// refused with ErrorInvalidValue: a normalised-float read; with
+// ErrorNotSupported: an address mode other than clamp; an array that is not
+// live is ErrorInvalidValue.  Linear filtering
+// blends with weights rounded to 1/256 as the hardware's fixed point does,
+// or in full float (control::setFixedPointFilterWeights), as set when the
+// object is made.
 Error createTextureObject(TextureObject* texObject, const ResourceDesc* resDesc, const TextureDesc* texDesc,
                           const void* resViewDesc = nullptr);
 // A texture object that is not live: ErrorInvalidValue.
@@ -211,6 +224,144 @@ inline T tex1Dfetch(TextureObject texObject, int x) {
         case 2: return t->isSigned ? T(*reinterpret_cast<const int16_t*>(p)) : T(*reinterpret_cast<const uint16_t*>(p));
         default: return t->isSigned ? T(*reinterpret_cast<const int32_t*>(p)) : T(*reinterpret_cast<const uint32_t*>(p));
     }
+}
+
+// ---------------------------------------------------------------- arrays
+// Three-dimensional arrays of one 32-bit float channel, filled by memcpy3D
+// and read by kernels through texture objects (tex3D).  An array's bytes
+// count against the device's capacity like device blocks do.
+inline ChannelFormatDesc createChannelDesc(int x, int y, int z, int w, ChannelFormatKind f) {
+    ChannelFormatDesc d;
+    d.x = x;
+    d.y = y;
+    d.z = z;
+    d.w = w;
+    d.f = f;
+    return d;
+}
+
+struct Extent {
+    size_t width = 0, height = 0, depth = 0;  // elements for arrays
+};
+inline Extent makeExtent(size_t width, size_t height, size_t depth) { return Extent{width, height, depth}; }
+
+struct Pos {
+    size_t x = 0, y = 0, z = 0;  // elements in an array; x in bytes in pitched memory
+};
+
+struct PitchedPtr {
+    void* ptr = nullptr;
+    size_t pitch = 0;  // bytes of a row
+    size_t xsize = 0;  // elements of a row
+    size_t ysize = 0;  // rows of a slice
+};
+inline PitchedPtr makePitchedPtr(void* ptr, size_t pitch, size_t xsize, size_t ysize) {
+    return PitchedPtr{ptr, pitch, xsize, ysize};
+}
+
+struct Memcpy3DParms {
+    Array srcArray = nullptr;
+    Pos srcPos;
+    PitchedPtr srcPtr;
+    Array dstArray = nullptr;
+    Pos dstPos;
+    PitchedPtr dstPtr;
+    Extent extent;
+    MemcpyKind kind = MemcpyHostToHost;
+};
+
+// An array of extent.width x extent.height x extent.depth elements.
+// Refused with ErrorInvalidValue: a null out-pointer or descriptor, flags
+// other than 0, a zero extent or one above the device's maxTexture3D;
+// ErrorInvalidChannelDescriptor: anything but one 32-bit float channel;
+// past the capacity: ErrorMemoryAllocation.  The contents start at 0.
+Error malloc3DArray(Array* array, const ChannelFormatDesc* desc, Extent extent, unsigned flags = 0);
+// Null is a no-op; anything but a live array is ErrorInvalidValue.  Succeeds
+// after a device fault too.  Texture objects over the array must be
+// destroyed first: their fetches read freed memory otherwise.
+Error freeArray(Array array);
+// A synchronous copy between pitched host memory and an array, in either
+// direction (the device's legacy default stream, which runs work when it is
+// queued).  Checked before a byte moves: exactly one side an array and the
+// other a host pointer that is not device memory (ErrorInvalidValue);
+// kind MemcpyHostToDevice or MemcpyDefault into an array, MemcpyDeviceToHost
+// or MemcpyDefault out of one (ErrorInvalidMemcpyDirection); the array live
+// and pos + extent inside it in every dimension (ErrorInvalidValue); the
+// pitch at least pos.x + the row's bytes (ErrorInvalidPitchValue) and, for
+// more than one slice, ysize at least pos.y + extent.height (ErrorInvalidValue).
+// A zero extent copies nothing.
+Error memcpy3D(const Memcpy3DParms* p);
+
+
+// ---------------------------------------------------------------- 3D fetches
+namespace detail {
+// What a texture object over an array points to; fixed while it lives.
+struct ArrayTexture {
+    const float* data;    // width fastest, then height, then depth
+    int extent[3];        // width, height, depth
+    float coordScale[3];  // 1, or the extent with normalised coordinates
+    bool linear;          // linear filtering, else the nearest element
+    bool fixedPointWeights;
+};
+
+// Lower and upper tap and the upper tap's weight along an axis of n
+// elements, as the texture unit filters: the taps at floor(c - 0.5) and
+// one above, clamped to the axis; the weight in float or rounded to 1/256.
+// Coordinates far outside (and NaN) are first brought to the edge, where
+// both taps clamp to the same element anyway.
+inline void linearTaps(float c, int n, bool fixedPoint, int& i0, int& i1, float& a) {
+    float xb = c - 0.5f;
+    if (!(xb >= -1.0f)) xb = -1.0f;
+    if (xb > float(n)) xb = float(n);
+    const float fl = std::floor(xb);
+    a = xb - fl;
+    if (fixedPoint) a = std::floor(a * 256.0f + 0.5f) * (1.0f / 256.0f);
+    const int i = static_cast<int>(fl);
+    i0 = i < 0 ? 0 : (i > n - 1 ? n - 1 : i);
+    i1 = i + 1 > n - 1 ? n - 1 : (i + 1 < 0 ? 0 : i + 1);
+}
+inline int nearestTap(float c, int n) {
+    if (!(c >= 0.0f)) return 0;
+    if (c >= float(n)) return n - 1;
+    return static_cast<int>(c);
+}
+}  // namespace detail
+
+// Element-type fetch of a texture object over a float array at (x, y, z):
+// with linear filtering the trilinear blend of the eight taps around
+// (x - 0.5, y - 0.5, z - 0.5), with point filtering the element at
+// floor(x, y, z), both clamped to the array.
+template <class T>
+T tex3D(TextureObject texObject, float x, float y, float z);
+
+template <>
+inline float tex3D<float>(TextureObject texObject, float x, float y, float z) {
+    const auto* t = reinterpret_cast<const detail::ArrayTexture*>(static_cast<uintptr_t>(texObject));
+    x *= t->coordScale[0];
+    y *= t->coordScale[1];
+    z *= t->coordScale[2];
+    const size_t w = static_cast<size_t>(t->extent[0]);
+    const size_t slice = w * static_cast<size_t>(t->extent[1]);
+    if (!t->linear) {
+        const size_t i = static_cast<size_t>(detail::nearestTap(x, t->extent[0]));
+        const size_t j = static_cast<size_t>(detail::nearestTap(y, t->extent[1]));
+        const size_t k = static_cast<size_t>(detail::nearestTap(z, t->extent[2]));
+        return t->data[k * slice + j * w + i];
+    }
+    int x0, x1, y0, y1, z0, z1;
+    float a, b, c;
+    detail::linearTaps(x, t->extent[0], t->fixedPointWeights, x0, x1, a);
+    detail::linearTaps(y, t->extent[1], t->fixedPointWeights, y0, y1, b);
+    detail::linearTaps(z, t->extent[2], t->fixedPointWeights, z0, z1, c);
+    const float* p0 = t->data + static_cast<size_t>(z0) * slice;
+    const float* p1 = t->data + static_cast<size_t>(z1) * slice;
+    const size_t r0 = static_cast<size_t>(y0) * w, r1 = static_cast<size_t>(y1) * w;
+    const auto lerp = [](float u, float v, float f) { return (1.0f - f) * u + f * v; };
+    const float v00 = lerp(p0[r0 + x0], p0[r0 + x1], a);
+    const float v01 = lerp(p0[r1 + x0], p0[r1 + x1], a);
+    const float v10 = lerp(p1[r0 + x0], p1[r0 + x1], a);
+    const float v11 = lerp(p1[r1 + x0], p1[r1 + x1], a);
+    return lerp(lerp(v00, v01, b), lerp(v10, v11, b), c);
 }
 
 // ---------------------------------------------------------------- kernels

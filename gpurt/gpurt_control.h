@@ -30,6 +30,7 @@ enum class Call {
     Memset,
     EventCreate, EventRecord, EventSynchronize, EventElapsedTime, EventDestroy,
     CreateTextureObject, DestroyTextureObject,
+    Malloc3DArray, FreeArray, Memcpy3D,
 };
 // The nth call of that kind from now (1 = the next one) fails with error
 // and does nothing else; arming a kind again replaces its earlier arming,
@@ -47,6 +48,12 @@ size_t liveDeviceAllocations();
 size_t liveDeviceBytes();   // bytes as requested
 size_t livePinnedBlocks();
 unsigned long long launchCount();  // launches that ran since reset
-size_t liveTextureObjects();
+size_t liveTextureObjects();  // over linear memory and over arrays
+size_t liveArrays();
+
+// Linear texture filtering of the texture objects made from now on: weights
+// rounded to 1/256 as the hardware's fixed point (true, the default) or in
+// full float (false).
+void setFixedPointFilterWeights(bool on);
 
 }  // namespace gpurt::control

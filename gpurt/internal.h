@@ -30,7 +30,7 @@ constexpr size_t kDefaultCapacity = size_t(8) << 30;
 constexpr int kDefaultVersion = 10010;
 constexpr size_t kDeviceAlignment = 512;  // the devices' textureAlignment
 constexpr size_t kPinnedAlignment = 256;
-constexpr int kCallKinds = static_cast<int>(control::Call::DestroyTextureObject) + 1;
+constexpr int kCallKinds = static_cast<int>(control::Call::Memcpy3D) + 1;
 
 enum class AllocKind { Device, Pinned };
 struct Allocation {
@@ -85,6 +85,8 @@ struct State {
     std::atomic<int> stickyError{Success};
 
     std::atomic<unsigned long long> launches{0};
+    // Weights of linear texture filtering (control::setFixedPointFilterWeights).
+    std::atomic<bool> fixedPointFilterWeights{true};
     // Bumped by control::reset: per-thread slots of an older generation
     // read as their defaults.
     std::atomic<unsigned> generation{1};
@@ -114,6 +116,12 @@ inline bool validStream(Stream s) { return s == nullptr || s == streamLegacy || 
 
 // The device-kind allocation holding [p, p + extent), checked under allocMutex.
 bool deviceRangeLive(const void* p, size_t extent);
+
+// Texture objects over arrays (arrays.cpp): made after the generic checks
+// of createTextureObject; destroy is false when texObject is not one.
+Error createArrayTexture(TextureObject* texObject, const ResourceDesc& res, const TextureDesc& tex);
+bool destroyArrayTexture(TextureObject texObject);
+size_t liveArrayTextures();
 
 int currentDevice();
 void setCurrentDevice(int device);

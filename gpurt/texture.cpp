@@ -1,7 +1,8 @@
-// Texture objects over linear device memory.  An object is a small record
-// with the base, the element count and the element layout; kernels fetch
-// through it with tex1Dfetch (gpurt.h).  Live objects are kept in a table so
-// that destroy can refuse what is not one and tests can count them.
+// Texture objects over linear device memory (those over arrays are made in
+// arrays.cpp).  An object is a small record with the base, the element count
+// and the element layout; kernels fetch through it with tex1Dfetch
+// (gpurt.h).  Live objects are kept in a table so that destroy can refuse
+// what is not one and tests can count them.
 #include <new>
 
 #include "gpurt/internal.h"
@@ -44,12 +45,14 @@ Error createTextureObject(TextureObject* texObject, const ResourceDesc* resDesc,
     if (Error e = injected(Call::CreateTextureObject)) return fail(e);
     if (Error e = deviceGuard()) return fail(e);
     if (!texObject || !resDesc || !texDesc) return fail(ErrorInvalidValue);
+    if (resDesc->resType == ResourceTypeArray) return fail(createArrayTexture(texObject, *resDesc, *texDesc));
     if (resDesc->resType != ResourceTypeLinear) return fail(ErrorInvalidValue);
     return fail(createLinear(texObject, *resDesc, *texDesc));
 }
 
 Error destroyTextureObject(TextureObject texObject) {
     if (Error e = injected(Call::DestroyTextureObject)) return fail(e);
+    if (destroyArrayTexture(texObject)) return Success;
     const auto* t = reinterpret_cast<const detail::LinearTexture*>(static_cast<uintptr_t>(texObject));
     State& s = state();
     {

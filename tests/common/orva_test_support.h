@@ -21,20 +21,24 @@
 namespace orvatest {
 
 // Resets the emulated device before and after each test and checks that the
-// test left no device allocation behind.
+// test left no device allocation, array or texture object behind.
 class DeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         gpurt::control::reset();
         allocations_ = gpurt::control::liveDeviceAllocations();
+        arrays_ = gpurt::control::liveArrays();
+        textures_ = gpurt::control::liveTextureObjects();
     }
     void TearDown() override {
         gpurt::control::reset();
         EXPECT_EQ(gpurt::control::liveDeviceAllocations(), allocations_);
+        EXPECT_EQ(gpurt::control::liveArrays(), arrays_);
+        EXPECT_EQ(gpurt::control::liveTextureObjects(), textures_);
     }
 
 private:
-    size_t allocations_ = 0;
+    size_t allocations_ = 0, arrays_ = 0, textures_ = 0;
 };
 
 // A surface record with device memory of its own (zero-filled), standing in
