@@ -75,6 +75,11 @@ typedef struct {
     double sigma; /* 0 */
 } orvaGaussianFilter_t;
 
+/* Tone curve (2048 bytes): entry i is the output level of input 64 * i. */
+typedef struct {
+    uint16_t curve[1024]; /* 0 */
+} orvaToneCurve_t;
+
 /* Column filter (4 bytes). */
 typedef struct {
     int32_t columnOffset; /* 0: zero-based column to repair */
