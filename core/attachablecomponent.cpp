@@ -2,6 +2,30 @@
 #include "component.h"
 #include "trace.h"
 
+void checkMaxComponentSize(uint32_t maxWidth, uint32_t maxHeight, const char* file, uint32_t widthLine,
+                           uint32_t heightLine) {
+    if (maxWidth > kMaxComponentSize) {
+        traceLine("MaxWidth exceeds max component width");
+        orvaRaise(ORVA_INVALID_SIZE, file, widthLine);
+    }
+    if (maxHeight > kMaxComponentSize) {
+        traceLine("MaxHeight exceeds max component height");
+        orvaRaise(ORVA_INVALID_SIZE, file, heightLine);
+    }
+}
+
+void checkSizeWithin(uint32_t width, uint32_t maxWidth, uint32_t height, uint32_t maxHeight, uint32_t status,
+                     const char* file, uint32_t widthLine, uint32_t heightLine) {
+    if (width > maxWidth) {
+        traceLine("Input width does not match surface width");
+        orvaRaise(status, file, widthLine);
+    }
+    if (height > maxHeight) {
+        traceLine("Input height does not match surface height");
+        orvaRaise(status, file, heightLine);
+    }
+}
+
 void checkSizeMatches(uint32_t width, uint32_t expectedWidth, uint32_t height, uint32_t expectedHeight,
                       uint32_t status, const char* file, uint32_t widthLine, uint32_t heightLine) {
     if (width != expectedWidth) {

@@ -8,7 +8,7 @@
 
 int launchColorChannelSplit(uint32_t format, void* plane0, void* plane1, void* plane2, uint32_t planePitch,
                             const void* src, uint32_t srcPitch, uint32_t width, uint32_t height) {
-    if (format != 7 && format != 8) orvaRaise(ORVA_INTERNAL_ERROR, "ColorChannelsSplit", 119);
+    if (format != ORVA_RGB12 && format != ORVA_RGB16) orvaRaise(ORVA_INTERNAL_ERROR, "ColorChannelsSplit", 119);
     uint8_t* planes[3] = {static_cast<uint8_t*>(plane0), static_cast<uint8_t*>(plane1),
                           static_cast<uint8_t*>(plane2)};
     const uint8_t* source = static_cast<const uint8_t*>(src);

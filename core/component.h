@@ -48,6 +48,22 @@ public:
 void releaseInDestructor(MemSpace& space) noexcept;
 void releaseInDestructor(PinnedMemSpace& space) noexcept;
 
+// The largest maximum width and height a component accepts.
+constexpr uint32_t kMaxComponentSize = 65535;
+
+// The maximum-size check of a component's Create: maxWidth above
+// kMaxComponentSize traces "MaxWidth exceeds max component width" and raises
+// ORVA_INVALID_SIZE from file at widthLine; then maxHeight likewise with
+// "MaxHeight exceeds max component height" at heightLine.
+void checkMaxComponentSize(uint32_t maxWidth, uint32_t maxHeight, const char* file, uint32_t widthLine,
+                           uint32_t heightLine);
+
+// A size that must not exceed a limit: width above maxWidth traces "Input
+// width does not match surface width" and raises status from file at
+// widthLine, likewise for the height.
+void checkSizeWithin(uint32_t width, uint32_t maxWidth, uint32_t height, uint32_t maxHeight, uint32_t status,
+                     const char* file, uint32_t widthLine, uint32_t heightLine);
+
 // A size that must equal the expected one: "Input width does not match
 // surface width" and status from file at widthLine, likewise for the height.
 void checkSizeMatches(uint32_t width, uint32_t expectedWidth, uint32_t height, uint32_t expectedHeight,

@@ -14,3 +14,8 @@ void checkKernelLaunch(const char* label) {
         orvaRaise(ORVA_INTERNAL_ERROR, "cudahelpers", 26);
     }
 }
+
+void checkLaunchStatus(uint32_t status, const char* file, uint32_t line, const char* kernel) {
+    const gpurt::Error err = gpurt::getLastError();
+    if (err != gpurt::Success) throw orvaException(status, file, line, static_cast<uint32_t>(err), kernel);
+}

@@ -50,8 +50,6 @@ orvaStatus_t selectDevice(uint32_t deviceMask, bool openGL) {
 
 }  // namespace
 
-extern "C" {
-
 ORVA_API orvaStatus_t orvaInit(uint32_t deviceMask, bool openGLInterop) {
     try {
         return selectDevice(deviceMask, openGLInterop);
@@ -122,4 +120,3 @@ ORVA_API orvaStatus_t orvaFree(void* p) {
     return gpurt::freeHost(p) == gpurt::Success ? ORVA_OK : ORVA_INTERNAL_ERROR;
 }
 
-}  // extern "C"

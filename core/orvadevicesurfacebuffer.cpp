@@ -78,8 +78,8 @@ uint64_t orvaDeviceSurfaceBuffer::imageBytes() const {
     return surfaceImageBytes(surfaceFmt, maxWidth, maxHeight);
 }
 
-extern "C" ORVA_API orvaStatus_t orvaGetDeviceSurfaceBufferInfo(orvaDeviceSurfaceBufferHandle_t surface,
-                                                               orvaDeviceSurfaceBufferInfo_t* info) {
+ORVA_API orvaStatus_t orvaGetDeviceSurfaceBufferInfo(orvaDeviceSurfaceBufferHandle_t surface,
+                                                     orvaDeviceSurfaceBufferInfo_t* info) {
     if (!info) return ORVA_INVALID_VALUE;
     if (!surface) {
         *info = orvaDeviceSurfaceBufferInfo_t{};

@@ -24,8 +24,6 @@ void freeTimer(orvaGpuTimer* t) {
 
 }  // namespace
 
-extern "C" {
-
 ORVA_API orvaStatus_t orvaGpuTimerCreate(orvaGpuTimerHandle_t* handle) {
     if (!handle) return ORVA_INVALID_VALUE;
     orvaGpuTimer* t = nullptr;
@@ -101,4 +99,3 @@ ORVA_API orvaStatus_t orvaGpuTimerDestroy(orvaGpuTimerHandle_t handle) {
     });
 }
 
-}  // extern "C"

@@ -2,6 +2,8 @@
 // every kernel launcher uses.
 #pragma once
 
+#include <cstdint>
+
 #include "gpurt/gpurt.h"
 
 // The calling thread's per-thread default stream.
@@ -13,6 +15,11 @@ void synchronizeGlobalStream();
 // reads and clears the last error; an error traces "\t<label> failure: <text>"
 // and raises 14 (cudahelpers, 26).
 void checkKernelLaunch(const char* label);
+
+// The check of the launches whose failure is a status of their own, without
+// a trace line: reads and clears the last error; an error raises status from
+// file at line, carrying the runtime error and the kernel's name.
+void checkLaunchStatus(uint32_t status, const char* file, uint32_t line, const char* kernel);
 
 // Launch on the per-thread stream (or the given stream) followed by
 // checkKernelLaunch(label).

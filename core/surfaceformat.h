@@ -29,7 +29,7 @@ uint32_t surfaceBitsPerChannel(uint32_t format);
 uint64_t surfaceImageBytes(uint32_t format, uint32_t width, uint32_t height);
 uint32_t surfacePlanePitch(uint32_t format, uint32_t width);
 
-inline bool surfaceIsPlanar(uint32_t format) { return format == 13 || format == 14; }
+inline bool surfaceIsPlanar(uint32_t format) { return format == ORVA_RGB12_PLANAR || format == ORVA_RGB16_PLANAR; }
 
 // Compile-time surface format.
 template <int N>

@@ -168,8 +168,6 @@ orvaStatus_t exportCopy(T* handle, void* dst, uint32_t width, uint32_t pitch, ui
 
 }  // namespace
 
-extern "C" {
-
 ORVA_API orvaStatus_t orvaImportFromHostCreate(orvaImportFromHostHandle_t* handle, orvaSurfaceFormat_t surfaceFmt,
                                                unsigned maxWidth, unsigned maxHeight,
                                                orvaDeviceSurfaceBufferHandle_t* dstBuffer) {
@@ -246,4 +244,3 @@ ORVA_API orvaStatus_t orvaExportToDeviceDestroy(orvaExportToDeviceHandle_t handl
     return destroyTransfer(handle);
 }
 
-}  // extern "C"

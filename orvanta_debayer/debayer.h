@@ -60,8 +60,7 @@ public:
 
     void init(uint32_t maxWidth, uint32_t maxHeight, orvaDeviceSurfaceBuffer* src,
               orvaDeviceSurfaceBuffer** dst) override {
-        if (maxWidth > 65535) fail(ORVA_INVALID_SIZE, "MaxWidth exceeds max component width", 45);
-        if (maxHeight > 65535) fail(ORVA_INVALID_SIZE, "MaxHeight exceeds max component height", 49);
+        checkMaxComponentSize(maxWidth, maxHeight, "debayer", 45, 49);
         checkSizeMatches(src->maxWidth, maxWidth, src->maxHeight, maxHeight, ORVA_INVALID_VALUE, "debayer", 54, 58);
         if (maxHeight < 64) fail(ORVA_INVALID_SIZE, "Output image height less than minimal height of component", 63);
         if (maxWidth < 64) fail(ORVA_INVALID_SIZE, "Output image width less than minimal width of component", 67);

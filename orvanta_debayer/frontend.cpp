@@ -47,8 +47,6 @@ IDebayer* createDebayerComponent(uint32_t debayerType, uint32_t maxWidth, uint32
     }
 }
 
-extern "C" {
-
 ORVA_API orvaStatus_t orvaDebayerCreate(orvaDebayerHandle_t* handle, orvaDebayerType_t debayerType,
                                         unsigned maxWidth, unsigned maxHeight,
                                         orvaDeviceSurfaceBufferHandle_t srcBuffer,
@@ -90,4 +88,3 @@ ORVA_API orvaStatus_t orvaDebayerDestroy(orvaDebayerHandle_t handle) {
     return tracedDestroy("Debayer. Destroy", "Debayer", handle);
 }
 
-}  // extern "C"

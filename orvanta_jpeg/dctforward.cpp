@@ -20,6 +20,7 @@
 
 #include "gpurt/gpurt.h"
 #include "orvaexception.h"
+#include "streamglobal.h"
 #include "surfaceformat.h"
 
 namespace {
@@ -409,8 +410,7 @@ void forwardDct(const ForwardDctArgs& args) {
     else if constexpr (N == 2) launchDct16Gray(args);
     else if constexpr (N == 5) launchDct8Colour(args);
     else launchDct16Colour(args);
-    const gpurt::Error e = gpurt::getLastError();
-    if (e != gpurt::Success) throw orvaException(ORVA_EXECUTION_FAILURE, "dctforward", 250, e, "forwardDct");
+    checkLaunchStatus(ORVA_EXECUTION_FAILURE, "dctforward", 250, "forwardDct");
 }
 
 template void forwardDct<0>(const ForwardDctArgs&);

@@ -19,8 +19,7 @@ template <class Body>
 void launchStage(const char* kernel, gpurt::Dim3 grid, uint32_t block, Body&& body, const char* file,
                  uint32_t line) {
     gpurt::launchPerBlock(gpurt::LaunchConfig{grid, gpurt::Dim3(block), 0, globalStream(), kernel}, body);
-    const gpurt::Error e = gpurt::getLastError();
-    if (e != gpurt::Success) throw orvaException(ORVA_EXECUTION_FAILURE, file, line, e, kernel);
+    checkLaunchStatus(ORVA_EXECUTION_FAILURE, file, line, kernel);
 }
 
 template <class Body>

@@ -7,8 +7,6 @@
 #include "jpegdecoder.h"
 #include "orvanta_sdk.h"
 
-extern "C" {
-
 ORVA_API orvaStatus_t orvaJpegDecoderCreate(orvaJpegDecoderHandle_t* handle, orvaSurfaceFormat_t surfaceFmt,
                                             uint32_t maxWidth, uint32_t maxHeight, bool checkBytestream,
                                             orvaDeviceSurfaceBufferHandle_t* dstBuffer) {
@@ -44,4 +42,3 @@ ORVA_API orvaStatus_t orvaJpegDecoderDestroy(orvaJpegDecoderHandle_t handle) {
     return tracedDestroy("JPEG decoder. Destroy", "JPEG decoder", handle);
 }
 
-}  // extern "C"

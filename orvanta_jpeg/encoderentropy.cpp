@@ -286,8 +286,7 @@ void launchRle(uint32_t jpegFmt, const int16_t* coefficients, const int16_t* dc,
         case 3: launchRleFor<3>(coefficients, dc, blocks, groupBlocks, tokens, tokenCounts); break;
         default: break;
     }
-    const gpurt::Error e = gpurt::getLastError();
-    if (e != gpurt::Success) throw orvaException(ORVA_EXECUTION_FAILURE, "Rle", 82, e, "RleBalancedKernel");
+    checkLaunchStatus(ORVA_EXECUTION_FAILURE, "Rle", 82, "RleBalancedKernel");
 }
 
 void launchHuffmanAndStuffing(const uint32_t* tokens, uint32_t* lengths, uint32_t groups, uint32_t slotWords,

@@ -35,8 +35,6 @@ orvaStatus_t encodeWithTables(orvaJpegEncoderHandle_t handle, orvaJpegQuantState
 
 }  // namespace
 
-extern "C" {
-
 ORVA_API orvaStatus_t orvaJpegEncoderCreate(orvaJpegEncoderHandle_t* handle, uint32_t maxWidth, uint32_t maxHeight,
                                             orvaDeviceSurfaceBufferHandle_t srcBuffer) {
     return tracedCreate<IEncoder>(
@@ -83,4 +81,3 @@ ORVA_API orvaStatus_t orvaJpegEncoderDestroy(orvaJpegEncoderHandle_t handle) {
     return tracedDestroy("JPEG encoder. Destroy", "JPEG encoder", handle);
 }
 
-}  // extern "C"

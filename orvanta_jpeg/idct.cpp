@@ -287,8 +287,7 @@ template <class Body>
 void launchStage(const char* kernel, gpurt::Dim3 grid, gpurt::Dim3 block, Body&& body, const char* file,
                  uint32_t line) {
     gpurt::launchPerBlock(gpurt::LaunchConfig{grid, block, 0, globalStream(), kernel}, body);
-    const gpurt::Error e = gpurt::getLastError();
-    if (e != gpurt::Success) throw orvaException(ORVA_EXECUTION_FAILURE, file, line, e, kernel);
+    checkLaunchStatus(ORVA_EXECUTION_FAILURE, file, line, kernel);
 }
 
 }  // namespace

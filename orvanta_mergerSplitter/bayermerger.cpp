@@ -6,14 +6,7 @@ BayerMerger::~BayerMerger() { delete destination; }
 
 void BayerMerger::init(uint32_t maxDstWidth, uint32_t maxDstHeight, orvaDeviceSurfaceBuffer* planes,
                        orvaDeviceSurfaceBuffer*& dst) {
-    if (maxDstWidth > 65535) {
-        traceLine("MaxWidth exceeds max component width");
-        orvaRaise(ORVA_INVALID_SIZE, "bayermerger", 32);
-    }
-    if (maxDstHeight > 65535) {
-        traceLine("MaxHeight exceeds max component height");
-        orvaRaise(ORVA_INVALID_SIZE, "bayermerger", 36);
-    }
+    checkMaxComponentSize(maxDstWidth, maxDstHeight, "bayermerger", 32, 36);
     source = planes;
     destination = new orvaDeviceSurfaceBuffer(maxDstWidth, maxDstHeight, planes->surfaceFmt);
     dst = destination;

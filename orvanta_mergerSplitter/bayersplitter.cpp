@@ -7,14 +7,7 @@ BayerSplitter::~BayerSplitter() { delete destination; }
 
 void BayerSplitter::init(uint32_t maxSrcWidth, uint32_t maxSrcHeight, uint32_t* maxDstWidth,
                          uint32_t* maxDstHeight, orvaDeviceSurfaceBuffer* src, orvaDeviceSurfaceBuffer*& dst) {
-    if (maxSrcWidth > 65535) {
-        traceLine("MaxWidth exceeds max component width");
-        orvaRaise(ORVA_INVALID_SIZE, "bayersplitter", 35);
-    }
-    if (maxSrcHeight > 65535) {
-        traceLine("MaxHeight exceeds max component height");
-        orvaRaise(ORVA_INVALID_SIZE, "bayersplitter", 39);
-    }
+    checkMaxComponentSize(maxSrcWidth, maxSrcHeight, "bayersplitter", 35, 39);
     if (src->maxWidth < maxSrcWidth) {
         traceLine("Input width does not match surface width");
         orvaRaise(ORVA_INVALID_VALUE, "bayersplitter", 44);

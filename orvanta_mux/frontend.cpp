@@ -77,8 +77,6 @@ void selectMuxInput(MuxRecord& record, uint32_t index) {
     copyRecord(*record.output, *record.inputs[index]);
 }
 
-extern "C" {
-
 ORVA_API orvaStatus_t orvaMuxCreate(orvaMuxHandle_t* handle, const orvaDeviceSurfaceBufferHandle_t* srcBuffers,
                                     unsigned numberOfInputs, orvaDeviceSurfaceBufferHandle_t* dstBuffer) {
     return tracedCall("Mux. Create", [&] {
@@ -120,4 +118,3 @@ ORVA_API orvaStatus_t orvaMuxDestroy(orvaMuxHandle_t handle) {
     });
 }
 
-}  // extern "C"

@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "frame.h"
-#include "orvanta_surfaceConverter/apienum.h"
+#include "apienum.h"
 #include "orvanta_sdk.h"
 #include "rawunpacker.h"
 #include "trace.h"

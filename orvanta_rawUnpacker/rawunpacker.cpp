@@ -14,14 +14,7 @@ orvaRawUnpacker<Trait>::~orvaRawUnpacker() {
 template <class Trait>
 void orvaRawUnpacker<Trait>::init(uint32_t format, uint32_t maxWidth, uint32_t maxHeight,
                                   orvaDeviceSurfaceBuffer*& dst) {
-    if (maxWidth > 65535) {
-        traceLine("MaxWidth exceeds max component width");
-        orvaRaise(ORVA_INVALID_SIZE, "rawunpacker", 77);
-    }
-    if (maxHeight > 65535) {
-        traceLine("MaxHeight exceeds max component height");
-        orvaRaise(ORVA_INVALID_SIZE, "rawunpacker", 81);
-    }
+    checkMaxComponentSize(maxWidth, maxHeight, "rawunpacker", 77, 81);
     if (format > ORVA_RAW_POINT_GRAY_12) {
         traceLine("Unsupported RAW format");
         orvaRaise(ORVA_INVALID_VALUE, "rawunpacker", 86);

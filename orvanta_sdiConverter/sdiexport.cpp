@@ -7,21 +7,13 @@
 #include "trace.h"
 
 namespace {
-constexpr uint32_t kMaxComponentSize = 65535;
 }  // namespace
 
 // ---------------------------------------------------------------- base
 
 void SDIExportBase::init(bool hostDestination, uint32_t code, const uint32_t*, uint32_t maxWidth, uint32_t maxHeight,
                          orvaDeviceSurfaceBuffer* src) {
-    if (maxWidth > kMaxComponentSize) {
-        traceLine("MaxWidth exceeds max component width");
-        orvaRaise(ORVA_INVALID_SIZE, "sdiexportbase", 38);
-    }
-    if (maxHeight > kMaxComponentSize) {
-        traceLine("MaxHeight exceeds max component height");
-        orvaRaise(ORVA_INVALID_SIZE, "sdiexportbase", 42);
-    }
+    checkMaxComponentSize(maxWidth, maxHeight, "sdiexportbase", 38, 42);
     // Exactly the layouts the kernels read: interleaved RGB8 for the 8-bit
     // codes, three 16-bit planes for the 10-bit codes.
     if (!sdiExportAcceptsSource(code, src->surfaceFmt)) {

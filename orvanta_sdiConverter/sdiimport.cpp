@@ -7,7 +7,6 @@
 #include "ycbcrtorgb.h"
 
 namespace {
-constexpr uint32_t kMaxComponentSize = 65535;
 constexpr uint32_t kContainerBits = 16;  // the words that carry 10-bit samples
 
 const uint8_t* offsetBy(const void* p, uint64_t bytes) { return static_cast<const uint8_t*>(p) + bytes; }
@@ -17,14 +16,7 @@ const uint8_t* offsetBy(const void* p, uint64_t bytes) { return static_cast<cons
 
 void SDIImportBase::init(bool hostSource, uint32_t code, uint32_t maxWidth, uint32_t maxHeight,
                          orvaDeviceSurfaceBuffer** outDst) {
-    if (maxWidth > kMaxComponentSize) {
-        traceLine("MaxWidth exceeds max component width");
-        orvaRaise(ORVA_INVALID_SIZE, "sdiimportbase", 51);
-    }
-    if (maxHeight > kMaxComponentSize) {
-        traceLine("MaxHeight exceeds max component height");
-        orvaRaise(ORVA_INVALID_SIZE, "sdiimportbase", 55);
-    }
+    checkMaxComponentSize(maxWidth, maxHeight, "sdiimportbase", 51, 55);
     hostSource_ = hostSource;
     code_ = code;
     destination_ = std::make_unique<orvaDeviceSurfaceBuffer>(maxWidth, maxHeight, sdiImportSurfaceFormat(code));
@@ -186,7 +178,7 @@ void YCbCrPlanarImport::copy3(const orvaChannelDescriptor_t* y, const orvaChanne
     }
 
     orvaDeviceSurfaceBuffer& d = *destination_;
-    if (d.surfaceFmt == 5) {
+    if (d.surfaceFmt == ORVA_RGB8) {
         if (c420)
             launchYCbCr420ToRgb(code_, d.data(), d.pitch, py, yPitch, p2, p3, cPitch, width, height, uint32_t(cw),
                                 uint32_t(ch));

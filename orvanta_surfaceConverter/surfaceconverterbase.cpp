@@ -11,14 +11,7 @@ void SurfaceConverterBase::init(uint32_t type, const void*, uint32_t maxWidth, u
 
 void SurfaceConverterBase::initBase(uint32_t dstFormat, uint32_t type, uint32_t maxWidth, uint32_t maxHeight,
                                     orvaDeviceSurfaceBuffer* src, orvaDeviceSurfaceBuffer*& dst) {
-    if (maxWidth > 65535) {
-        traceLine("MaxWidth exceeds max component width");
-        orvaRaise(ORVA_INVALID_SIZE, "surfaceconverterbase", 33);
-    }
-    if (maxHeight > 65535) {
-        traceLine("MaxHeight exceeds max component height");
-        orvaRaise(ORVA_INVALID_SIZE, "surfaceconverterbase", 37);
-    }
+    checkMaxComponentSize(maxWidth, maxHeight, "surfaceconverterbase", 33, 37);
     checkSizeMatches(src->maxWidth, maxWidth, src->maxHeight, maxHeight, ORVA_INVALID_VALUE, "surfaceconverterbase", 42, 46);
     converterType = type;
     source = src;
