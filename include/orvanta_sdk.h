@@ -5,6 +5,8 @@
 #include "orvanta/orva_base.h"
 #include "orvanta/orva_core.h"
 #include "orvanta/orva_filters.h"
+#include "orvanta/orva_histogram.h"
+#include "orvanta/orva_geometry.h"
 #include "orvanta/orva_transfer.h"
 #include "orvanta/orva_sdi.h"
 #include "orvanta/orva_convert.h"
