@@ -1,6 +1,7 @@
 // The exported trace calls of the main library (another library that shares
 // the trace leaves this file out of its build).  None of them is traced itself.
 #include "orvanta/orva_trace.h"
+#include "orvanta/orva_version.h"
 #include "orvaexception.h"
 #include "tracefile.h"
 
@@ -16,7 +17,7 @@ extern "C" ORVA_API orvaStatus_t orvaTraceCreate(const char* path) {
     try {
         f->open(path);
         traceFormatText("Product Name: %s\n", "Orvanta Image & Video Processing SDK");
-        traceFormatText("Product Version: %s\n", "0.15.0.0");
+        traceFormatText("Product Version: %s\n", ORVA_VERSION_STRING);
         return ORVA_OK;
     } catch (const orvaException& e) {
         return static_cast<orvaStatus_t>(e.status());

@@ -4,6 +4,8 @@
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include "orvanta/orva_version.h"
 #ifndef __cplusplus
 #include <stdbool.h>
 #endif
