@@ -39,8 +39,7 @@ AffineBase::~AffineBase() {
 }
 
 void AffineBase::init(uint32_t mask, uint32_t maxWidth, uint32_t maxHeight, orvaDeviceSurfaceBuffer* src) {
-    if (maxWidth > 65535) fail(ORVA_INVALID_SIZE, "MaxWidth exceeds max component width", 48);
-    if (maxHeight > 65535) fail(ORVA_INVALID_SIZE, "MaxHeight exceeds max component height", 52);
+    checkMaxComponentSize(maxWidth, maxHeight, "affinebase", 48, 52);
     checkSizeMatches(src->maxWidth, maxWidth, src->maxHeight, maxHeight, ORVA_INVALID_VALUE, "affinebase", 57, 61);
     // Only the seven transform bits name anything.
     if (mask & ~kAllTypes) orvaRaise(ORVA_INVALID_VALUE, "affinebase", 64);

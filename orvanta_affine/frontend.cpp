@@ -2,12 +2,11 @@
 #include <memory>
 
 #include "affinebase.h"
+#include "core/apienum.h"
 #include "core/frame.h"
 #include "core/tracerecords.h"
 #include "geometrylaunch.h"
 #include "orvanta_sdk.h"
-
-extern "C" {
 
 ORVA_API orvaStatus_t orvaAffineCreate(orvaAffineHandle_t* handle, unsigned affineTransformMask,
                                        unsigned maxWidth, unsigned maxHeight,
@@ -39,10 +38,11 @@ ORVA_API orvaStatus_t orvaAffineTransform(orvaAffineHandle_t handle, orvaAffineT
                                           unsigned height) {
     return tracedProcess("Affine. Transform", [&] {
         traceParamPointer("handle", handle);
-        traceAffineType("affine type", uint32_t(affineType));
+        const uint32_t type = apiEnumValue(affineType);
+        traceAffineType("affine type", type);
         traceParamInt("width", int32_t(width));
         traceParamInt("height", int32_t(height));
-        componentOf<AffineBase>(handle)->transform(uint32_t(affineType), width, height);
+        componentOf<AffineBase>(handle)->transform(type, width, height);
     });
 }
 
@@ -53,5 +53,3 @@ ORVA_API orvaStatus_t orvaAffineGetAllocatedGpuMemorySize(orvaAffineHandle_t han
 ORVA_API orvaStatus_t orvaAffineDestroy(orvaAffineHandle_t handle) {
     return tracedDestroy("Affine. Destroy", "Affine", handle);
 }
-
-}  // extern "C"

@@ -19,8 +19,7 @@ orvaCrop::~orvaCrop() { delete destination; }
 
 void orvaCrop::init(uint32_t format, uint32_t maxSrcWidth, uint32_t maxSrcHeight, uint32_t maxDstWidth,
                     uint32_t maxDstHeight, orvaDeviceSurfaceBuffer* src, orvaDeviceSurfaceBuffer** dst) {
-    if (maxSrcWidth > 65535) fail(ORVA_INVALID_SIZE, "MaxWidth exceeds max component width", 35);
-    if (maxSrcHeight > 65535) fail(ORVA_INVALID_SIZE, "MaxHeight exceeds max component height", 39);
+    checkMaxComponentSize(maxSrcWidth, maxSrcHeight, "crop", 35, 39);
     checkSizeMatches(src->maxWidth, maxSrcWidth, src->maxHeight, maxSrcHeight, ORVA_INVALID_VALUE, "crop", 44, 48);
     if (maxDstWidth > maxSrcWidth) fail(ORVA_INVALID_SIZE, "Invalid size: maxDstWidth > maxSrcWidth", 53);
     if (maxDstHeight > maxSrcHeight) fail(ORVA_INVALID_SIZE, "Invalid size: maxDstHeight > maxSrcHeight", 57);

@@ -6,8 +6,6 @@
 #include "crop.h"
 #include "orvanta_sdk.h"
 
-extern "C" {
-
 ORVA_API orvaStatus_t orvaCropCreate(orvaCropHandle_t* handle, unsigned maxSrcWidth, unsigned maxSrcHeight,
                                      unsigned maxDstWidth, unsigned maxDstHeight,
                                      orvaDeviceSurfaceBufferHandle_t srcBuffer,
@@ -58,5 +56,3 @@ ORVA_API orvaStatus_t orvaCropGetAllocatedGpuMemorySize(orvaCropHandle_t handle,
 ORVA_API orvaStatus_t orvaCropDestroy(orvaCropHandle_t handle) {
     return tracedDestroy("Crop. Destroy", "Crop", handle);
 }
-
-}  // extern "C"
