@@ -11,6 +11,13 @@ void copyBytesAsync(void* dst, const void* src, uint64_t bytes, gpurt::MemcpyKin
     }
 }
 
+void clearBytesAsync(void* dst, uint64_t bytes, gpurt::Stream stream) {
+    if (gpurt::memsetAsync(dst, 0, static_cast<size_t>(bytes), stream) != gpurt::Success) {
+        (void)gpurt::getLastError();
+        orvaRaise(ORVA_EXECUTION_FAILURE, "memspace", 636);
+    }
+}
+
 void copy2DAsync(void* dst, size_t dpitch, const void* src, size_t spitch, size_t widthBytes,
                  size_t rows, gpurt::MemcpyKind kind) {
     gpurt::Error err = gpurt::memcpy2DAsync(dst, dpitch, src, spitch, widthBytes, rows, kind, globalStream());

@@ -18,6 +18,10 @@ void copyAsync(T* dst, const T* src, uint64_t n, gpurt::MemcpyKind kind) {
     if (n > UINT64_MAX / sizeof(T)) orvaRaise(ORVA_EXECUTION_FAILURE, "memspace", 476);
     copyBytesAsync(dst, src, n * sizeof(T), kind);
 }
+// bytes zero bytes queued on stream (the legacy default stream where the
+// clearing must be ordered before every thread's later work); failure raises
+// 13 (memspace, 636).
+void clearBytesAsync(void* dst, uint64_t bytes, gpurt::Stream stream);
 // Failure raises 13 (memspace, 332) with the runtime error and "cudaMemcpy2DAsync".
 void copy2DAsync(void* dst, size_t dpitch, const void* src, size_t spitch, size_t widthBytes,
                  size_t rows, gpurt::MemcpyKind kind);

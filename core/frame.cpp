@@ -23,34 +23,46 @@ orvaStatus_t tracedChangeSrcBuffer(const char* label, const void* handle,
     });
 }
 
+namespace {
+// The steps of a Destroy after its label line.
+void destroyComponentHandle(const char* name, void* handle) {
+    traceParamPointer("handle", handle);
+    // Taken out of the registry first: of two racing destroys of one
+    // handle only one gets past this line.
+    if (!takeLiveHandle(handle, HandleKind::Component)) orvaRaise(ORVA_INVALID_HANDLE, "handlesignature", 28);
+    ComponentHandle* rec = static_cast<ComponentHandle*>(handle);
+    rec->signature.check();
+    uint32_t bytes = 0;
+    if (rec->object) rec->object->getAllocatedGpuMemorySize(&bytes);
+    traceComponentMemory(bytes);
+    BaseComponent::releaseFailed = false;
+    bool failed = false;
+    try {
+        delete rec->object;
+    } catch (...) {
+        failed = true;  // a destructor that raised anyway: the record still goes
+    }
+    failed = failed || BaseComponent::releaseFailed;
+    BaseComponent::releaseFailed = false;
+    rec->object = nullptr;
+    rec->signature.invalidate();
+    delete rec;
+    traceQuietly([&] {
+        traceLine((std::string(name) + ". Destroyed.").c_str());
+        if (traceIsOpen()) traceAvailableMemory();
+    });
+    if (failed) orvaRaise(ORVA_INTERNAL_ERROR, "memspace", 54);
+}
+}  // namespace
+
 orvaStatus_t tracedDestroy(const char* label, const char* name, void* handle) noexcept {
-    return tracedCall(label, [&] {
-        traceParamPointer("handle", handle);
-        // Taken out of the registry first: of two racing destroys of one
-        // handle only one gets past this line.
-        if (!takeLiveHandle(handle, HandleKind::Component)) orvaRaise(ORVA_INVALID_HANDLE, "handlesignature", 28);
-        ComponentHandle* rec = static_cast<ComponentHandle*>(handle);
-        rec->signature.check();
-        uint32_t bytes = 0;
-        if (rec->object) rec->object->getAllocatedGpuMemorySize(&bytes);
-        traceComponentMemory(bytes);
-        BaseComponent::releaseFailed = false;
-        bool failed = false;
-        try {
-            delete rec->object;
-        } catch (...) {
-            failed = true;  // a destructor that raised anyway: the record still goes
-        }
-        failed = failed || BaseComponent::releaseFailed;
-        BaseComponent::releaseFailed = false;
-        rec->object = nullptr;
-        rec->signature.invalidate();
-        delete rec;
-        traceQuietly([&] {
-            traceLine((std::string(name) + ". Destroyed.").c_str());
-            if (traceIsOpen()) traceAvailableMemory();
-        });
-        if (failed) orvaRaise(ORVA_INTERNAL_ERROR, "memspace", 54);
+    return tracedCall(label, [&] { destroyComponentHandle(name, handle); });
+}
+
+orvaStatus_t tracedDestroyInPendingBlock(const char* label, const char* name, void* handle) noexcept {
+    return untracedCall([&] {
+        traceLine(label);
+        destroyComponentHandle(name, handle);
     });
 }
 

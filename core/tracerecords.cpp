@@ -122,6 +122,12 @@ void traceDebayerType(uint32_t type) {
     traceEnumLine("debayer type", type, textOf(texts, type));
 }
 
+void traceHistogramType(uint32_t type) {
+    static const char* const texts[] = {"ORVA_HISTOGRAM_COMMON", "ORVA_HISTOGRAM_BAYER", "ORVA_HISTOGRAM_BAYER_G1G2",
+                                        "ORVA_HISTOGRAM_PARADE"};
+    traceEnumLine("histogram type", type, textOf(texts, type));
+}
+
 void traceRawFormat(uint32_t format) {
     static const char* const texts[] = {"XIMEA 12", "POINT GRAY 12"};
     traceEnumLine("RAW format", format, textOf(texts, format));

@@ -33,6 +33,7 @@ void traceBinningMode(uint32_t mode);                     // label "\tBinning mo
 void traceBinningMode(const char* label, uint32_t mode);
 void traceExportConvert(uint32_t convert);                // label "\tconvert"
 void traceDebayerType(uint32_t type);                     // "debayer type"
+void traceHistogramType(uint32_t type);                  // "histogram type"
 void traceRawFormat(uint32_t format);                     // "RAW format"
 void traceSDIFormat(uint32_t format);                     // "SDI format"
 void traceImageFilterType(uint32_t type);                 // "filter type"
