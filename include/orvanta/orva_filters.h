@@ -202,9 +202,72 @@ typedef struct {
 /* Binning (12 bytes). */
 typedef struct {
     orvaBinningMode_t mode; /* 0 */
-    int32_t factorX;        /* 4 */
-    int32_t factorY;        /* 8 */
+    uint32_t factorX;       /* 4: 2, 3 or 4 */
+    uint32_t factorY;       /* 8: equal to factorX */
 } orvaBinning_t;
+
+/* Handle of an image filter. */
+typedef struct orvaImageFiltersHandleRecord* orvaImageFiltersHandle_t;
+
+/* Creates a filter of filterType for the source surface srcBuffer and
+   returns its destination surface.
+   handle: out, receives the new handle (caller's storage, not NULL).
+   filterType: 1..42.
+   staticParameters: the family's parameter record or NULL; read during the
+     call only, the caller keeps it.
+   maxWidth, maxHeight: largest image the filter will process, at most 65535;
+     the source's maximum size must not exceed them.
+   srcBuffer: the source surface (another component's, not NULL); it must
+     stay valid while the filter uses it.
+   dstBuffer: out (not NULL), receives the destination surface, owned by the
+     filter until orvaImageFiltersDestroy.
+   Returns ORVA_OK; ORVA_INVALID_VALUE for a NULL pointer, an unknown
+   filterType or a type not built in this library, a source larger than
+   maxWidth x maxHeight or a refused record; ORVA_UNSUPPORTED_SURFACE for a
+   source format the type does not accept; ORVA_INVALID_SIZE for a maximum
+   above 65535 or refused record sizes; ORVA_INSUFFICIENT_DEVICE_MEMORY when
+   the device allocation fails.  On failure neither out-pointer is written and
+   nothing stays allocated.  Does not wait for the device. */
+ORVA_API orvaStatus_t orvaImageFilterCreate(orvaImageFiltersHandle_t* handle, orvaImageFilterType_t filterType,
+                                            void* staticParameters, unsigned maxWidth, unsigned maxHeight,
+                                            orvaDeviceSurfaceBufferHandle_t srcBuffer,
+                                            orvaDeviceSurfaceBufferHandle_t* dstBuffer);
+
+/* Binds another source surface (not NULL; the caller's) of the same maximum
+   size and format.  Returns ORVA_OK; ORVA_INVALID_HANDLE for a handle that is
+   not live; ORVA_INVALID_VALUE for NULL srcBuffer; ORVA_INVALID_SIZE for
+   another maximum size; ORVA_UNSUPPORTED_SURFACE for another format.
+   Nothing changes on failure.  Does not wait for the device. */
+ORVA_API orvaStatus_t orvaImageFiltersChangeSrcBuffer(orvaImageFiltersHandle_t handle,
+                                                      orvaDeviceSurfaceBufferHandle_t srcBuffer);
+
+/* Runs the filter on the current source image of width x height, which must
+   be the source surface's current size.  dynamicParameters: the family's
+   record or NULL (the parameters of an earlier call stay in force); read
+   during the call only.  Returns ORVA_OK; ORVA_INVALID_HANDLE for a handle
+   that is not live; ORVA_INVALID_SIZE for a size other than the source's or a
+   destination size above its maximum; ORVA_INVALID_VALUE when the filter has
+   never received its parameters or refuses them; ORVA_INTERNAL_ERROR when a
+   kernel fails to launch or the device wait fails.  A refused call queues
+   nothing and leaves the destination's size as it was.  Queues the work on
+   the calling thread's stream and waits for the device only when interface
+   synchronisation is enabled. */
+ORVA_API orvaStatus_t orvaImageFiltersTransform(orvaImageFiltersHandle_t handle, void* dynamicParameters,
+                                                unsigned width, unsigned height);
+
+/* Destroys the filter: its device memory and destination surface are
+   released and the handle is no longer live.  Returns ORVA_OK;
+   ORVA_INVALID_HANDLE for a handle that is not live; ORVA_INTERNAL_ERROR when
+   the device free fails (the filter is destroyed all the same).  Does not
+   wait for the device. */
+ORVA_API orvaStatus_t orvaImageFiltersDestroy(orvaImageFiltersHandle_t handle);
+
+/* Writes the bytes of the filter's device allocation to *allocatedGpuSize
+   (the caller's, not NULL).  Returns ORVA_OK; ORVA_INVALID_HANDLE for a handle
+   that is not live; ORVA_INVALID_VALUE for NULL allocatedGpuSize.  Not
+   traced; does not wait for the device. */
+ORVA_API orvaStatus_t orvaImageFiltersGetAllocatedGpuMemorySize(orvaImageFiltersHandle_t handle,
+                                                                unsigned* allocatedGpuSize);
 
 /* ------------------------------------------------------ geometry and resize */
 
