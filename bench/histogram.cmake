@@ -1,0 +1,5 @@
+find_package(OpenCV QUIET COMPONENTS core imgproc)
+if(OpenCV_FOUND)
+  orva_add_bench(histogram_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/histogram_bench.cpp LIBS orva_core orva_histogram ${OpenCV_LIBS})
+  target_include_directories(histogram_bench PRIVATE ${OpenCV_INCLUDE_DIRS})
+endif()
