@@ -1,6 +1,7 @@
 // Exported calls of the histogram component and its factory.
 #include <memory>
 
+#include "core/apienum.h"
 #include "core/frame.h"
 #include "core/tracerecords.h"
 #include "histogram.h"
@@ -45,10 +46,11 @@ extern "C" {
 ORVA_API orvaStatus_t orvaHistogramCreate(orvaHistogramHandle_t* handle, orvaHistogramType_t type,
                                           void* staticParameters, unsigned bins, unsigned maxWidth,
                                           unsigned maxHeight, orvaDeviceSurfaceBufferHandle_t srcBuffer) {
+    const uint32_t kind = apiEnumValue(type);
     return tracedCreate<IHistogram>(
         "Histogram. Create", handle, nullptr,
         [&] {
-            traceHistogramType(uint32_t(type));
+            traceHistogramType(kind);
             traceParamPointer("histogram parameters", staticParameters);
             traceParamInt("bin count ", int32_t(bins));
             traceParamInt("max width", int32_t(maxWidth));
@@ -56,8 +58,8 @@ ORVA_API orvaStatus_t orvaHistogramCreate(orvaHistogramHandle_t* handle, orvaHis
             traceDeviceSurfaceBuffer("source buffer", srcBuffer);
         },
         [&](orvaDeviceSurfaceBuffer*&) {
-            std::unique_ptr<IHistogram> histogram = createHistogramComponent(uint32_t(type), srcBuffer);
-            histogram->init(uint32_t(type), staticParameters, bins, maxWidth, maxHeight, srcBuffer);
+            std::unique_ptr<IHistogram> histogram = createHistogramComponent(kind, srcBuffer);
+            histogram->init(kind, staticParameters, bins, maxWidth, maxHeight, srcBuffer);
             return histogram;
         });
 }
