@@ -47,7 +47,7 @@ const std::vector<Accepted>& table() {
 }
 
 // Types whose family this library builds.  Each family adds its types here.
-const std::set<uint32_t> kBuiltTypes = {35};
+const std::set<uint32_t> kBuiltTypes = {34, 35, 39, 42};
 
 // A valid Create record for the types that need one (null for the others).
 const void* createRecord(uint32_t type) {

@@ -1,0 +1,99 @@
+// White balance launchers and kernels.
+#include "bayergains.h"
+#include "imagefilterwhitebalance.h"
+#include "surfaceformat.h"
+#include "wordrows.h"
+
+namespace {
+
+// v * g + 0.5 rounded once to float (the exact double sum of a 16-bit value
+// times a float fits the double, so this is the fused multiply-add),
+// truncated and saturated to 0 .. Max.
+template <uint32_t Max>
+inline uint32_t balanced(uint32_t v, float g) {
+    const float r = static_cast<float>(static_cast<double>(static_cast<int32_t>(v)) * static_cast<double>(g) + 0.5);
+    return r > 0.0f ? (r < static_cast<float>(Max) ? static_cast<uint32_t>(r) : Max) : 0u;
+}
+
+// Rows of words of four 8-bit samples (columns even, odd, even, odd).
+template <uint32_t Pattern, unsigned BlockX, unsigned BlockY, unsigned RowPairs>
+struct WhiteBalanceGray8Kernel {
+    const uint8_t* src;
+    uint32_t srcPitchWords;
+    uint8_t* dst;
+    uint32_t dstPitchWords;
+    BayerRowValues g;
+
+    static constexpr unsigned blockWords = BlockX;
+    static constexpr unsigned blockRows = BlockY * RowPairs * 2;
+
+    void operator()(uint32_t y, uint32_t w0, uint32_t w1) const {
+        const uint32_t* s = wordRow(src, srcPitchWords, y);
+        uint32_t* d = wordRow(dst, dstPitchWords, y);
+        const float ge = g.even[y & 1], go = g.odd[y & 1];
+        for (uint32_t w = w0; w < w1; ++w) {
+            const uint32_t v = s[w];
+            d[w] = wordOf8(balanced<255>(wordByte(v, 0), ge), balanced<255>(wordByte(v, 1), go),
+                           balanced<255>(wordByte(v, 2), ge), balanced<255>(wordByte(v, 3), go));
+        }
+    }
+};
+
+// Rows of words of two 16-bit samples (columns even, odd).
+template <class Trait, uint32_t Pattern, unsigned BlockX, unsigned BlockY, unsigned RowPairs>
+struct WhiteBalanceGray16Kernel {
+    const uint8_t* src;
+    uint32_t srcPitchWords;
+    uint8_t* dst;
+    uint32_t dstPitchWords;
+    BayerRowValues g;
+
+    static constexpr unsigned blockWords = BlockX;
+    static constexpr unsigned blockRows = BlockY * RowPairs * 2;
+    static constexpr uint32_t top = Trait::maxValue;
+
+    void operator()(uint32_t y, uint32_t w0, uint32_t w1) const {
+        const uint32_t* s = wordRow(src, srcPitchWords, y);
+        uint32_t* d = wordRow(dst, dstPitchWords, y);
+        const float ge = g.even[y & 1], go = g.odd[y & 1];
+        for (uint32_t w = w0; w < w1; ++w) {
+            const uint32_t v = s[w];
+            d[w] = wordOf16(balanced<top>(wordLow16(v), ge), balanced<top>(wordHigh16(v), go));
+        }
+    }
+};
+
+template <class Kernel>
+void launch(const Kernel& k, uint32_t rowWords, uint32_t height) {
+    const WordRowsGrid grid{gpurt::Dim3(256, 1), Kernel::blockWords, Kernel::blockRows, rowWords, height};
+    launchWordRows("GPUWhiteBalance", grid, k);
+}
+
+}  // namespace
+
+void checkWhiteBalancePattern(uint32_t format, uint32_t pattern) {
+    if (!bayerPatternValid(pattern)) orvaRaise(ORVA_INVALID_VALUE, "WhiteBalanceKernelCode", format == ORVA_I8 ? 123 : 207);
+}
+
+template <uint32_t Format>
+void GPUWhiteBalance(const uint8_t* src, uint32_t srcPitch, uint8_t* dst, uint32_t dstPitch, uint32_t width,
+                     uint32_t height, const WhiteBalanceGains& gains, uint32_t pattern) {
+    checkWhiteBalancePattern(Format, pattern);
+    const uint32_t rowWords = surfacePitch(Format, width) / 4;
+    withBayerPattern(pattern, [&](auto p) {
+        constexpr uint32_t P = decltype(p)::value;
+        const BayerRowValues g = bayerRowValues<P>(gains.R, gains.G1, gains.G2, gains.B);
+        if constexpr (Format == ORVA_I8)
+            launch(WhiteBalanceGray8Kernel<P, 256, 1, 8>{src, srcPitch / 4, dst, dstPitch / 4, g}, rowWords, height);
+        else
+            launch(WhiteBalanceGray16Kernel<SurfaceTrait<Format>, P, 256, 1, 8>{src, srcPitch / 4, dst, dstPitch / 4, g},
+                   rowWords, height);
+    });
+}
+
+template void GPUWhiteBalance<ORVA_I8>(const uint8_t*, uint32_t, uint8_t*, uint32_t, uint32_t, uint32_t,
+                                       const WhiteBalanceGains&, uint32_t);
+template void GPUWhiteBalance<ORVA_I12>(const uint8_t*, uint32_t, uint8_t*, uint32_t, uint32_t, uint32_t,
+                                        const WhiteBalanceGains&, uint32_t);
+template void GPUWhiteBalance<ORVA_I16>(const uint8_t*, uint32_t, uint8_t*, uint32_t, uint32_t, uint32_t,
+                                        const WhiteBalanceGains&, uint32_t);
