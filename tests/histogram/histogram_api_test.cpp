@@ -82,7 +82,9 @@ TEST_F(HistogramTest, CreateRefusals) {
                       r.status);
             trace = capture.text();
         }
-        if (r.line) EXPECT_NE(trace.find(r.line), std::string::npos) << trace;
+        if (r.line) {
+            EXPECT_NE(trace.find(r.line), std::string::npos) << trace;
+        }
         if (r.status == ORVA_OK) {
             EXPECT_NE(h, kUnwritten);
             EXPECT_EQ(orvaHistogramDestroy(h), ORVA_OK);
@@ -180,10 +182,16 @@ TEST_F(HistogramTest, EmptyRegionsAndBadPattern) {
         HostResult a(64), b(4 * 64);
         EXPECT_EQ(orvaHistogramCalculate(common, nullptr, x, y, w, h, a.data()), ORVA_OK);
         EXPECT_EQ(orvaHistogramCalculate(bay, nullptr, x, y, w, h, b.data()), ORVA_OK);
-        const bool commonEmpty = w == 0 || h == 0;
-        const bool bayerEmpty = commonEmpty || (x & 1 ? w <= 1 : false) || (y & 1 ? h <= 1 : false);
-        if (commonEmpty) EXPECT_EQ(a.run(0, 64), std::vector<uint32_t>(64, 0));
-        if (bayerEmpty) EXPECT_EQ(b.run(0, 256), std::vector<uint32_t>(256, 0));
+        // Every sample is 7 (bin 0): the counters hold the region's area,
+        // after the corner move for the Bayer type.
+        const unsigned bw = x & 1 ? (w > 0 ? w - 1 : 0) : w, bh = y & 1 ? (h > 0 ? h - 1 : 0) : h;
+        std::vector<uint32_t> commonExpected(64, 0), bayerExpected(256, 0);
+        commonExpected[0] = w * h;
+        const int rggb[2][2] = {{0, 1}, {3, 2}};  // R G1 / G2 B in the order R, G1, B, G2
+        for (unsigned yy = 0; yy < bh; ++yy)
+            for (unsigned xx = 0; xx < bw; ++xx) ++bayerExpected[size_t(64 * rggb[yy & 1][xx & 1])];
+        EXPECT_EQ(a.run(0, 64), commonExpected);
+        EXPECT_EQ(b.run(0, 256), bayerExpected);
         EXPECT_TRUE(a.guardsIntact());
         EXPECT_TRUE(b.guardsIntact());
         EXPECT_EQ(orvaHistogramCalculate(broken, nullptr, x, y, w, h, b.data()), ORVA_INTERNAL_ERROR);
