@@ -5,6 +5,7 @@
 #include "core/streamglobal.h"
 #include "geometrylaunch.h"
 #include "mirrorkernels.h"
+#include "rowcopy.h"
 
 namespace {
 
@@ -15,17 +16,20 @@ template <unsigned BX, unsigned BY, unsigned WORDS, unsigned ROWS>
 struct FlipKernel {
     static constexpr unsigned wordsPerBlock = WORDS, rowsPerBlock = BY * ROWS;
     MirrorArgs a;
-    void operator()(const gpurt::BlockIdx& b) const {
+    // The blocks [bx, bx + count) of one grid row, row by row.
+    void operator()(const gpurt::BlockIdx& b, unsigned count) const {
         // Words are copied where both rows have them.
         const uint32_t words = a.sPW < a.dPW ? a.sPW : a.dPW;
-        const uint32_t x0 = b.blockIdx.x * WORDS;
+        const uint64_t x0 = uint64_t(b.blockIdx.x) * WORDS;
         if (x0 >= words) return;
-        const uint32_t n = (x0 + WORDS < words ? WORDS : words - x0);
+        const uint64_t x1 = x0 + uint64_t(count) * WORDS < words ? x0 + uint64_t(count) * WORDS : words;
         const uint32_t y0 = b.blockIdx.y * rowsPerBlock;
         const uint32_t y1 = y0 + rowsPerBlock < a.height ? y0 + rowsPerBlock : a.height;
+        const bool stream = uint64_t(a.dPW) * 4 * a.height >= kStreamOutputBytes;
         for (uint32_t y = y0; y < y1; ++y)
-            std::memcpy(a.dst + (uint64_t(a.height - 1 - y) * a.dPW + x0) * 4, a.src + (uint64_t(y) * a.sPW + x0) * 4,
-                        size_t(n) * 4);
+            copyRow(a.dst + (uint64_t(a.height - 1 - y) * a.dPW + x0) * 4, a.src + (uint64_t(y) * a.sPW + x0) * 4,
+                    size_t(x1 - x0) * 4, stream);
+        if (stream) streamFence();
     }
 };
 
@@ -48,8 +52,8 @@ void launchMirror(uint32_t format, uint32_t type, const GeometryPlanes& planes, 
         using Flip = FlipKernel<32, 8, 64, 4>;
         const gpurt::Dim3 grid(divUp(sPW, Flip::wordsPerBlock), divUp(height, Flip::rowsPerBlock));
         for (uint32_t i = 0; i < n; ++i)
-            gpurt::launchPerBlock(gpurt::LaunchConfig{grid, gpurt::Dim3(32, 8), 0, globalStream(), "FlipKernel"},
-                                  Flip{{planes.src[i], sPW, planes.dst[i], dPW, width, height}});
+            gpurt::launchPerBlockRun(gpurt::LaunchConfig{grid, gpurt::Dim3(32, 8), 0, globalStream(), "FlipKernel"},
+                                     Flip{{planes.src[i], sPW, planes.dst[i], dPW, width, height}});
     } else {
         orvaRaise(ORVA_INTERNAL_ERROR, "MirrorKernelCode", 443);
     }

@@ -10,11 +10,16 @@
 // Blocks own whole destination words: block column bx holds the mirror
 // image of the source words of its chunk (WordsPerBlock words from word
 // WordsPerBlock * bx), so every destination word is written by one block.
+// The blocks share nothing, so a run of blocks along a grid row is computed
+// row by row across the run.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 
 #include "core/orvaexception.h"
 #include "core/streamglobal.h"
@@ -31,31 +36,76 @@ struct MirrorArgs {
 
 namespace mirrordetail {
 
+#if defined(__x86_64__) && defined(__GNUC__)
+inline bool cpuHasSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+// Byte-shuffle masks reversing the order of 16 pixels of E bytes held in
+// E vectors: output vector j takes from source vector v the lanes of
+// masks[j][v] (0x80: none).
+template <unsigned E>
+struct ReverseMasks {
+    alignas(16) uint8_t m[E][E][16];
+    constexpr ReverseMasks() : m{} {
+        for (unsigned j = 0; j < E; ++j)
+            for (unsigned b = 0; b < 16; ++b) {
+                const unsigned o = 16 * j + b, from = E * (15 - o / E) + o % E;
+                for (unsigned v = 0; v < E; ++v) m[j][v][b] = from / 16 == v ? uint8_t(from % 16) : uint8_t(0x80);
+            }
+    }
+};
+
+// Destination pixels [p0, p1) of a mirrored row, 16 at a time; returns the
+// first pixel not written.
+template <unsigned E, bool Mask12>
+__attribute__((target("ssse3"))) uint32_t mirrorPixelsSsse3(const uint8_t* s, uint32_t width, uint8_t* d, uint32_t p0,
+                                                            uint32_t p1) {
+    static constexpr ReverseMasks<E> masks{};
+    __m128i m[E][E];
+    for (unsigned j = 0; j < E; ++j)
+        for (unsigned v = 0; v < E; ++v) m[j][v] = _mm_load_si128(reinterpret_cast<const __m128i*>(masks.m[j][v]));
+    const __m128i keep12 = _mm_set1_epi16(0x0FFF);
+    uint32_t p = p0;
+    for (; p + 16 <= p1; p += 16) {
+        // Source pixels width-16-p .. width-1-p, in reverse order.
+        const uint8_t* from = s + uint64_t(width - 16 - p) * E;
+        __m128i in[E];
+        for (unsigned v = 0; v < E; ++v) in[v] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * v));
+        for (unsigned j = 0; j < E; ++j) {
+            __m128i out = _mm_shuffle_epi8(in[0], m[j][0]);
+            for (unsigned v = 1; v < E; ++v) out = _mm_or_si128(out, _mm_shuffle_epi8(in[v], m[j][v]));
+            if (Mask12) out = _mm_and_si128(out, keep12);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + uint64_t(p) * E + 16 * j), out);
+        }
+    }
+    return p;
+}
+#endif
+
 // Destination bytes [b0, b1) of a mirrored row; b0 is pixel-aligned.
 template <unsigned E, bool Mask12>
 inline void mirrorRowSpan(const uint8_t* s, uint32_t width, uint8_t* d, uint64_t b0, uint64_t b1) {
     const uint64_t pixelEnd = uint64_t(width) * E;
     const uint64_t copyEnd = b1 < pixelEnd ? b1 : pixelEnd;
     if (b0 < copyEnd) {
-        const uint32_t p0 = uint32_t(b0 / E), p1 = uint32_t(copyEnd / E);
+        uint32_t p0 = uint32_t(b0 / E);
+        const uint32_t p1 = uint32_t(copyEnd / E);
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (cpuHasSsse3()) p0 = mirrorPixelsSsse3<E, Mask12>(s, width, d, p0, p1);
+#endif
         const uint8_t* from = s + uint64_t(width - 1) * E;  // source pixel width-1
-        if constexpr (E == 1) {
-            for (uint32_t p = p0; p < p1; ++p) d[p] = from[-ptrdiff_t(p)];
-        } else if constexpr (E == 2) {
-            const uint16_t* s16 = reinterpret_cast<const uint16_t*>(s);
-            uint16_t* d16 = reinterpret_cast<uint16_t*>(d);
-            for (uint32_t p = p0; p < p1; ++p) {
-                uint16_t v = s16[width - 1 - p];
+        for (uint32_t p = p0; p < p1; ++p) {
+            const uint8_t* q = from - ptrdiff_t(p) * E;
+            uint8_t* o = d + uint64_t(p) * E;
+            if constexpr (E == 2) {
+                uint16_t v;
+                std::memcpy(&v, q, 2);
                 if (Mask12) v &= 0x0FFF;
-                d16[p] = v;
-            }
-        } else {
-            for (uint32_t p = p0; p < p1; ++p) {
-                const uint8_t* q = from - ptrdiff_t(p) * 3;
-                uint8_t* o = d + uint64_t(p) * 3;
-                o[0] = q[0];
-                o[1] = q[1];
-                o[2] = q[2];
+                std::memcpy(o, &v, 2);
+            } else {
+                for (unsigned k = 0; k < E; ++k) o[k] = q[k];
             }
         }
     }
@@ -74,14 +124,15 @@ struct MirrorRowsKernel {
     static constexpr size_t sharedBytes = Shared;
     MirrorArgs a;
 
-    void operator()(const gpurt::BlockIdx& b) const {
-        // The destination words mirroring source words [WordsPerBlock bx, +WordsPerBlock):
+    // The blocks [bx, bx + count) of one grid row: their destination words
+    // mirror source words [WordsPerBlock bx, WordsPerBlock (bx + count)).
+    void operator()(const gpurt::BlockIdx& b, unsigned count) const {
         // 8- and 16-bit rows end at word dPW; RGB8 rows are mirrored in
         // groups of 3 words (4 pixels), the last group ending at word
         // 3 ceil(width / 4).
         const int64_t end = E == 3 ? 3 * ((int64_t(a.width) + 3) / 4) : int64_t(a.dPW);
         const int64_t firstSource = int64_t(b.blockIdx.x) * WordsPerBlock;
-        int64_t j0 = end - firstSource - WordsPerBlock, j1 = end - firstSource;
+        int64_t j0 = end - firstSource - int64_t(count) * WordsPerBlock, j1 = end - firstSource;
         if (j0 < 0) j0 = 0;
         if (j1 > int64_t(a.dPW)) j1 = a.dPW;
         if (j0 >= j1) return;
@@ -129,8 +180,8 @@ using Rotate180ColorRemKernel = MirrorRowsKernel<3, false, true, 3 * BX, BY * RO
 template <class Kernel>
 inline void queueMirror(const char* name, gpurt::Dim3 block, const MirrorArgs& args) {
     const gpurt::Dim3 grid(divUp(args.sPW, Kernel::wordsPerBlock), divUp(args.height, Kernel::rowsPerBlock));
-    gpurt::launchPerBlock(gpurt::LaunchConfig{grid, block, Kernel::sharedBytes, globalStream(), name},
-                          Kernel{args});
+    gpurt::launchPerBlockRun(gpurt::LaunchConfig{grid, block, Kernel::sharedBytes, globalStream(), name},
+                             Kernel{args});
 }
 
 // The flop and rotation-180 launchers' common dispatch: the kernel by format

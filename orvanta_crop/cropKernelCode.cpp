@@ -6,6 +6,7 @@
 #include "core/surfaceformat.h"
 #include "crop.h"
 #include "orvanta_affine/geometrylaunch.h"
+#include "orvanta_affine/rowcopy.h"
 
 namespace {
 
@@ -29,22 +30,25 @@ struct CropRowsKernel {
     static constexpr unsigned wordsPerBlock = WORDS, rowsPerBlock = ROWS;
     static constexpr size_t sharedBytes = SHARED;
     CropArgs a;
-    void operator()(const gpurt::BlockIdx& b) const {
+    // The blocks [bx, bx + count) of one grid row, row by row.
+    void operator()(const gpurt::BlockIdx& b, unsigned count) const {
         const uint64_t j0 = uint64_t(b.blockIdx.x) * WORDS;
         if (j0 >= a.dPW) return;
-        const uint64_t j1 = j0 + WORDS < a.dPW ? j0 + WORDS : a.dPW;
+        const uint64_t j1 = j0 + uint64_t(count) * WORDS < a.dPW ? j0 + uint64_t(count) * WORDS : a.dPW;
         const uint64_t sP = uint64_t(a.sPW) * 4, dP = uint64_t(a.dPW) * 4;
         const uint64_t from = a.left + 4 * j0, to = a.left + 4 * j1;  // source bytes of the span
         const uint64_t inRow = to < sP ? to : sP;  // end of the bytes inside the source pitch
         const uint64_t zeroFrom = inRow > from ? inRow : from;
+        const bool stream = dP * a.rows >= kStreamOutputBytes;
         const uint32_t r0 = b.blockIdx.y * ROWS;
         const uint32_t r1 = r0 + ROWS < a.rows ? r0 + ROWS : a.rows;
         for (uint32_t r = r0; r < r1; ++r) {
             const uint8_t* s = a.src + uint64_t(a.top + r) * sP;
             uint8_t* d = a.dst + uint64_t(r) * dP + 4 * j0;
-            if (from < inRow) std::memcpy(d, s + from, size_t(inRow - from));
+            if (from < inRow) copyRow(d, s + from, size_t(inRow - from), stream);
             if (zeroFrom < to) std::memset(d + (zeroFrom - from), 0, size_t(to - zeroFrom));
         }
+        if (stream) streamFence();
     }
 };
 
@@ -60,8 +64,8 @@ using CropKernelRem16 = CropRowsKernel<(BX - 1) * WPT, BY, BY * 32 * 4>;
 template <class Kernel>
 void queueCrop(const char* name, const CropArgs& a) {
     const gpurt::Dim3 grid(divUp(a.dPW, Kernel::wordsPerBlock), divUp(a.rows, Kernel::rowsPerBlock));
-    gpurt::launchPerBlock(gpurt::LaunchConfig{grid, gpurt::Dim3(32, 32), Kernel::sharedBytes, globalStream(), name},
-                          Kernel{a});
+    gpurt::launchPerBlockRun(
+        gpurt::LaunchConfig{grid, gpurt::Dim3(32, 32), Kernel::sharedBytes, globalStream(), name}, Kernel{a});
 }
 
 }  // namespace

@@ -185,4 +185,27 @@ TEST_F(AffineEveryType, SourceBelowItsMaximum) {
     }
 }
 
+// Frames from 4 MiB on are written with streaming stores; rows whose
+// starts are not 16-byte aligned (pitch 3900) take the unaligned head.
+TEST_F(AffineEveryType, LargeFrames) {
+    const uint32_t w = 1299, h = 1100;
+    geomtest::TightSurface src(ORVA_RGB8, w, h);
+    const HostImage in = geomtest::randomImage(ORVA_RGB8, w, h, 5);
+    geomtest::upload(src.surface, in);
+    orvaAffineHandle_t affine = nullptr;
+    orvaDeviceSurfaceBufferHandle_t dst = nullptr;
+    ASSERT_EQ(orvaAffineCreate(&affine, 1 | 2 | 4 | 32, w, h, src.handle(), &dst), ORVA_OK);
+    for (uint32_t type : {1u, 2u, 4u, 32u}) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        geomtest::fillAll(*dst, 0x11);
+        ASSERT_EQ(orvaAffineTransform(affine, orvaAffineType_t(type), w, h), ORVA_OK);
+        const std::vector<uint8_t> all = geomtest::readAll(*dst);
+        const HostImage got = geomtest::imageIn(all, *dst);
+        EXPECT_EQ(compareWithReference(reference(in, type), got), "");
+        EXPECT_EQ(compareWithOpenCv(in, type, got), "");
+        EXPECT_EQ(geomtest::changedOutside(all, *dst, 0x11), 0u);
+    }
+    ASSERT_EQ(orvaAffineDestroy(affine), ORVA_OK);
+}
+
 }  // namespace

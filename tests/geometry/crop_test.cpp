@@ -53,6 +53,9 @@ TEST_F(Crop, RectanglesMatchTheHostCut) {
         // seam at word 124; the rectangle ends at the source row's end.
         {ORVA_I8, 600, 40, 79, 3, 521, 37, "CropKernelRem"},
         {ORVA_RGB8, 200, 40, 27, 33, 173, 7, "CropKernelRem"},
+        // Destinations from 4 MiB on are written with streaming stores.
+        {ORVA_I8, 4100, 1100, 1, 3, 4001, 1050, "CropKernelRem"},
+        {ORVA_I16, 2100, 1100, 6, 0, 2002, 1100, "CropKernel"},
     };
     for (const CropCase& c : cases) {
         SCOPED_TRACE("format " + std::to_string(c.format) + ", x " + std::to_string(c.x) + ", " +
