@@ -25,8 +25,8 @@ orvaStatus_t tracedChangeSrcBuffer(const char* label, const void* handle,
 
 namespace {
 // The steps of a Destroy after its label line.
-void destroyComponentHandle(const char* name, void* handle) {
-    traceParamPointer("handle", handle);
+void destroyComponentHandle(const char* name, void* handle, bool traceHandle) {
+    if (traceHandle) traceParamPointer("handle", handle);
     // Taken out of the registry first: of two racing destroys of one
     // handle only one gets past this line.
     if (!takeLiveHandle(handle, HandleKind::Component)) orvaRaise(ORVA_INVALID_HANDLE, "handlesignature", 28);
@@ -56,13 +56,13 @@ void destroyComponentHandle(const char* name, void* handle) {
 }  // namespace
 
 orvaStatus_t tracedDestroy(const char* label, const char* name, void* handle) noexcept {
-    return tracedCall(label, [&] { destroyComponentHandle(name, handle); });
+    return tracedCall(label, [&] { destroyComponentHandle(name, handle, true); });
 }
 
 orvaStatus_t tracedDestroyInPendingBlock(const char* label, const char* name, void* handle) noexcept {
     return untracedCall([&] {
         traceLine(label);
-        destroyComponentHandle(name, handle);
+        destroyComponentHandle(name, handle, false);
     });
 }
 

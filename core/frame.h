@@ -175,7 +175,7 @@ orvaStatus_t tracedChangeSrcBuffer(const char* label, const void* handle, orvaDe
 // ORVA_INTERNAL_ERROR after the destruction has finished.
 orvaStatus_t tracedDestroy(const char* label, const char* name, void* handle) noexcept;
 // As tracedDestroy, but the lines join the calling thread's pending trace
-// block: no block of its own and no "Status" line.
+// block: no block of its own, no "handle" and no "Status" line.
 orvaStatus_t tracedDestroyInPendingBlock(const char* label, const char* name, void* handle) noexcept;
 
 // The shared GetAllocatedGpuMemorySize body (not traced).  A null bytes

@@ -22,22 +22,23 @@ struct Histogram8b3C {
         uint32_t* const hg = hr + bins + 1;
         uint32_t* const hb = hg + bins + 1;
         std::fill(hr, hr + 3 * size_t(bins + 1), 0u);
+        const HistogramBinRule<8> bin(bins);
         const uint64_t block = linearBlock(b);
         forEachShareSegment(width, height, block, gridBlocks(b), [&](uint32_t y, uint32_t x0, uint32_t x1) {
             const uint8_t* p = region + size_t(y) * pitch + size_t(x0) * 3;
             const uint8_t* const end = region + size_t(y) * pitch + size_t(x1) * 3;
             for (; p + 6 <= end; p += 6) {
-                ++hr[p[0]];
-                ++hg[p[1]];
-                ++hb[p[2]];
-                ++hr[p[3]];
-                ++hg[p[4]];
-                ++hb[p[5]];
+                ++hr[bin(p[0])];
+                ++hg[bin(p[1])];
+                ++hb[bin(p[2])];
+                ++hr[bin(p[3])];
+                ++hg[bin(p[4])];
+                ++hb[bin(p[5])];
             }
             if (p < end) {
-                ++hr[p[0]];
-                ++hg[p[1]];
-                ++hb[p[2]];
+                ++hr[bin(p[0])];
+                ++hg[bin(p[1])];
+                ++hb[bin(p[2])];
             }
         });
         uint32_t* out = partials + block * setStride;

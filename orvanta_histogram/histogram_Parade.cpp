@@ -25,11 +25,12 @@ struct HistogramParade {
         uint32_t* const c = static_cast<uint32_t*>(b.shared);
         const uint64_t step = uint64_t(columnWidth) * 3;
         const uint64_t start = uint64_t(first) * step;
+        const HistogramBinRule<8> bin(bins);
         for (uint32_t k = 0; k < 3; ++k) {
             std::fill(c, c + size_t(bins) * 32, 0u);
             for (uint32_t y = 0; y < height; ++y) {
                 const uint8_t* p = region + size_t(y) * pitch + start + k;
-                for (uint32_t lane = 0; lane < lanes; ++lane) ++c[uint32_t(p[lane * step]) * 32 + lane];
+                for (uint32_t lane = 0; lane < lanes; ++lane) ++c[bin(p[lane * step]) * 32 + lane];
             }
             uint32_t* out = result + uint64_t(k) * bins * groups + first;
             for (uint32_t i = 0; i < bins; ++i)

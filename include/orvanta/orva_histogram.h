@@ -11,7 +11,7 @@ ORVA_EXTERN_C_BEGIN
 typedef enum {
     ORVA_HISTOGRAM_COMMON = 0,    /* one histogram per channel of a gray (I8, I12, I16) or RGB8 surface */
     ORVA_HISTOGRAM_BAYER = 1,     /* Bayer mosaic stored as gray (I8, I12, I16): R, G, B */
-    ORVA_HISTOGRAM_BAYER_G1G2 = 2,/* as ORVA_HISTOGRAM_BAYER with the greens apart: R, G1, B, G2 */
+    ORVA_HISTOGRAM_BAYER_G1G2 = 2, /* as ORVA_HISTOGRAM_BAYER with the greens apart: R, G1, B, G2 */
     ORVA_HISTOGRAM_PARADE = 3     /* RGB8: one R, G, B histogram per group of image columns */
 } orvaHistogramType_t;
 

@@ -317,6 +317,8 @@ TEST_F(HistogramTest, TraceLines) {
     ASSERT_NE(next, std::string::npos);
     const std::string destroyBlock = text.substr(destroy, next - destroy);
     EXPECT_EQ(destroyBlock.find("Status"), std::string::npos) << destroyBlock;
+    EXPECT_EQ(destroyBlock.find("\thandle: "), std::string::npos) << destroyBlock;
+    EXPECT_LT(destroyBlock.find("\tavailable memory (CUDA), KB: "), destroyBlock.find("Histogram. Destroyed.\n"));
     // The Destroy lines are in the block its caller had pending (opened by
     // no label of its own) and end with one thread-id line.
     EXPECT_EQ(destroyBlock.find("thread id"), destroyBlock.rfind("thread id"));

@@ -174,29 +174,30 @@ TEST_F(HistogramTest, BayerCountsMatchSlicedMosaic) {
     const cv::Rect regions[] = {{0, 0, 38, 21}, {1, 0, 5, 4}, {2, 1, 7, 5}, {3, 3, 30, 14}, {5, 2, 1, 3},
                                 {3, 1, 0, 2},   {7, 7, 9, 1}};
     for (const Case& c : cases) {
-        const cv::Mat frame = randomFrame(c.format, 38, 21, c.bins + 3);
-        Source src(c.format, frame);
-        for (uint32_t type : {uint32_t(ORVA_HISTOGRAM_BAYER), uint32_t(ORVA_HISTOGRAM_BAYER_G1G2)}) {
-            const bool g1g2 = type == ORVA_HISTOGRAM_BAYER_G1G2;
-            if (g1g2 && !c.g1g2Fits) continue;
-            for (uint32_t pattern = 1; pattern <= 4; ++pattern) {
-                SCOPED_TRACE("format " + std::to_string(c.format) + " bins " + std::to_string(c.bins) + " type " +
-                             std::to_string(type) + " pattern " + std::to_string(pattern));
-                orvaHistogramBayer_t params{pattern};
-                Handle h;
-                ASSERT_EQ(orvaHistogramCreate(&h.h, orvaHistogramType_t(type), &params, c.bins, 38, 21,
-                                              src.handle()),
-                          ORVA_OK);
-                for (const cv::Rect& r : regions)
-                    EXPECT_EQ(calculate(h.h, r, c.bins * (g1g2 ? 4 : 3)),
-                              expectedBayer(frame, c.format, pattern, g1g2, c.bins, r))
-                        << r;
+        for (const cv::Mat& frame : {randomFrame(c.format, 38, 21, c.bins + 3), structuredFrame(c.format, 38, 21)}) {
+            Source src(c.format, frame);
+            for (uint32_t type : {uint32_t(ORVA_HISTOGRAM_BAYER), uint32_t(ORVA_HISTOGRAM_BAYER_G1G2)}) {
+                const bool g1g2 = type == ORVA_HISTOGRAM_BAYER_G1G2;
+                if (g1g2 && !c.g1g2Fits) continue;
+                for (uint32_t pattern = 1; pattern <= 4; ++pattern) {
+                    SCOPED_TRACE("format " + std::to_string(c.format) + " bins " + std::to_string(c.bins) + " type " +
+                                 std::to_string(type) + " pattern " + std::to_string(pattern));
+                    orvaHistogramBayer_t params{pattern};
+                    Handle h;
+                    ASSERT_EQ(orvaHistogramCreate(&h.h, orvaHistogramType_t(type), &params, c.bins, 38, 21,
+                                                  src.handle()),
+                              ORVA_OK);
+                    for (const cv::Rect& r : regions)
+                        EXPECT_EQ(calculate(h.h, r, c.bins * (g1g2 ? 4 : 3)),
+                                  expectedBayer(frame, c.format, pattern, g1g2, c.bins, r))
+                            << r;
+                }
             }
         }
     }
 }
 
-// The Part's 2 x 2 example: R 10, G1 20 / G2 30, B 40 in result order R, G1, B, G2.
+// One RGGB cell, R 10, G1 20 / G2 30, B 40, in the result order R, G1, B, G2.
 TEST_F(HistogramTest, BayerG1G2CellLandsInItsChannels) {
     cv::Mat frame = (cv::Mat_<uint16_t>(2, 2) << 10, 20, 30, 40);
     Source src(ORVA_I12, frame);
