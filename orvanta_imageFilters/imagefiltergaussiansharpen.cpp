@@ -1,0 +1,10 @@
+// Gaussian sharpen family: its classes for 8-bit gray and RGB8.
+#include "filtermath.h"  // first: no floating-point contraction in this file
+#include "imagefiltergaussiansharpen.h"
+
+#include "imagefilterfactory.h"
+
+namespace {
+const bool kRegistered =
+    registerFilterFamily(FilterFamily::GaussianSharpen, buildFilterFor<ImageFilterGaussianSharpen, ORVA_I8, ORVA_RGB8>);
+}  // namespace

@@ -1,0 +1,11 @@
+// SAM family: its classes for the one-channel formats (type 32 refuses
+// 8-bit sources in the factory).
+#include "filtermath.h"  // first: no floating-point contraction in this file
+#include "imagefiltermad.h"
+
+#include "imagefilterfactory.h"
+
+namespace {
+const bool kRegistered = registerFilterFamily(
+    FilterFamily::Mad, buildFilterFor<ImageFilterMad, ORVA_I8, ORVA_I10, ORVA_I12, ORVA_I14, ORVA_I16>);
+}  // namespace

@@ -1,0 +1,10 @@
+// Tone curve family: its class for three-plane 16-bit RGB.
+#include "filtermath.h"  // first: no floating-point contraction in this file
+#include "imagefiltertonecurve.h"
+
+#include "imagefilterfactory.h"
+
+namespace {
+const bool kRegistered =
+    registerFilterFamily(FilterFamily::ToneCurve, buildFilterFor<ImageFilterToneCurve, ORVA_RGB16_PLANAR>);
+}  // namespace

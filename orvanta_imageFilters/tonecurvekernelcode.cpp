@@ -1,0 +1,115 @@
+// Tone curve kernel: the curve on the largest and smallest component of each
+// pixel, the middle component placed between them in its old proportion.
+#include "filtermath.h"  // first: no floating-point contraction in this file
+#include "tonecurvekernelcode.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "orvaexception.h"
+#include "streamglobal.h"
+
+namespace {
+constexpr uint32_t Q1 = 0x7710, Q2 = 0x7732, Q3 = 0x7754;  // first, second, third quantity
+}  // namespace
+
+const uint32_t permuteCodes[6][7] = {
+    {Q1, Q3, Q1, Q1, Q2, Q3, Q2},  // largest of (R, G, B)
+    {Q2, Q1, Q3, Q2, Q1, Q2, Q3},  // middle
+    {Q3, Q2, Q2, Q3, Q3, Q1, Q1},  // smallest
+    {Q1, Q2, Q1, Q1, Q2, Q3, Q3},  // new R from (largest, middle, smallest)
+    {Q2, Q3, Q3, Q2, Q1, Q2, Q1},  // new G
+    {Q3, Q1, Q2, Q3, Q3, Q1, Q2},  // new B
+};
+
+uint32_t toneCurveOrderCase(uint32_t r, uint32_t g, uint32_t b) {
+    if (r >= g && g > b) return 0;
+    if (b > r && r >= g) return 1;
+    if (r >= b && b > g) return 2;
+    if (r >= g && g == b) return 3;
+    if (g > r && r >= b) return 4;
+    if (b > g && g > r) return 5;
+    return 6;  // g >= b > r
+}
+
+uint32_t toneCurveLookup(const uint16_t* curve, uint32_t v) {
+    const uint32_t i = v >> 6, r = v & 63, j = std::min<uint32_t>(i + 1, 1023);
+    // (1 - r/64) c[i] + (r/64) c[j] + 0.5 is exact in single precision.
+    return ((64 - r) * curve[i] + r * curve[j] + 32) >> 6;
+}
+
+void toneCurvePixel(const uint16_t* curve, uint16_t rgb[3]) {
+    const uint32_t c = toneCurveOrderCase(rgb[0], rgb[1], rgb[2]);
+    const uint32_t x = uint32_t(rgb[0]) | (uint32_t(rgb[1]) << 16), y = rgb[2];
+    const int64_t large = bytePerm(x, y, permuteCodes[0][c]) & 0xFFFF;
+    const int64_t middle = bytePerm(x, y, permuteCodes[1][c]) & 0xFFFF;
+    const int64_t small = bytePerm(x, y, permuteCodes[2][c]) & 0xFFFF;
+    const int64_t newLarge = toneCurveLookup(curve, uint32_t(large));
+    const int64_t newSmall = toneCurveLookup(curve, uint32_t(small));
+    int64_t newMiddle = newSmall;
+    if (c != 3) {
+        // Signed, so that a decreasing curve segment (newLarge < newSmall)
+        // keeps the middle between the two new extremes.
+        newMiddle = newSmall + ((newLarge - newSmall) * (middle - small)) / (large - small);
+        newMiddle = std::clamp(newMiddle, std::min(newLarge, newSmall), std::max(newLarge, newSmall));
+    }
+    const uint32_t nx = uint32_t(newLarge) | (uint32_t(newMiddle) << 16), ny = uint32_t(newSmall);
+    rgb[0] = uint16_t(bytePerm(nx, ny, permuteCodes[3][c]));
+    rgb[1] = uint16_t(bytePerm(nx, ny, permuteCodes[4][c]));
+    rgb[2] = uint16_t(bytePerm(nx, ny, permuteCodes[5][c]));
+}
+
+namespace {
+
+template <int BX, int BY>
+struct ToneCurveColorKernel {
+    const uint16_t* src[3];
+    uint32_t srcPitchWords;
+    uint16_t* dst[3];
+    uint32_t dstPitchWords;
+    uint32_t words;
+    uint32_t height;
+    const uint16_t* curve;
+
+    void operator()(const gpurt::BlockIdx& b) const {
+        uint16_t table[1024];  // the block's copy of the curve
+        std::memcpy(table, curve, sizeof table);
+        const uint32_t w0 = b.blockIdx.x * BX;
+        const uint32_t bound = std::min(srcPitchWords, dstPitchWords);
+        if (w0 >= bound) return;
+        const uint32_t n = 2 * std::min<uint32_t>(BX, bound - w0);
+        const uint32_t y0 = b.blockIdx.y * 8 * BY;
+        const uint32_t y1 = std::min<uint32_t>(y0 + 8 * BY, height);
+        for (uint32_t y = y0; y < y1; ++y) {
+            const size_t s = size_t(y) * srcPitchWords * 2 + 2 * w0, d = size_t(y) * dstPitchWords * 2 + 2 * w0;
+            for (uint32_t i = 0; i < n; ++i) {
+                uint16_t px[3] = {src[0][s + i], src[1][s + i], src[2][s + i]};
+                toneCurvePixel(table, px);
+                dst[0][d + i] = px[0];
+                dst[1][d + i] = px[1];
+                dst[2][d + i] = px[2];
+            }
+        }
+    }
+};
+
+}  // namespace
+
+void GPUToneCurve(uint32_t format, const uint8_t* const src[3], uint32_t srcPitch, uint8_t* const dst[3],
+                  uint32_t dstPitch, uint32_t width, uint32_t height, const uint16_t* curve) {
+    if (!curve) orvaRaise(ORVA_INTERNAL_ERROR, "ToneCurveKernelCode", 39);
+    if (format != 14) orvaRaise(ORVA_INTERNAL_ERROR, "ToneCurveKernelCode", 77);
+    if (width == 0 || height == 0) return;
+    const uint32_t words = divUp(width, 2);
+    ToneCurveColorKernel<32, 4> k{};
+    for (int p = 0; p < 3; ++p) {
+        k.src[p] = reinterpret_cast<const uint16_t*>(src[p]);
+        k.dst[p] = reinterpret_cast<uint16_t*>(dst[p]);
+    }
+    k.srcPitchWords = srcPitch / 4;
+    k.dstPitchWords = dstPitch / 4;
+    k.words = words;
+    k.height = height;
+    k.curve = curve;
+    launchBlockKernel("GPUToneCurve", gpurt::Dim3(divUp(words, 32), divUp(height, 32)), gpurt::Dim3(32, 8), 0, k);
+}
