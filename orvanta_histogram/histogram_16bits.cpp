@@ -11,7 +11,7 @@ void queuePartials(const HistogramRegion& region, uint32_t bins, const Histogram
     const uint32_t sharedCounters = (config.blockX * config.blockY / 32) * bins;
     launchBlockKernel(kLabel, gpurt::Dim3(config.gridX, config.gridY), gpurt::Dim3(config.blockX, config.blockY),
                       config.sharedBytes,
-                      Histogram16b1C<Bits>{partials, region.data, region.width, region.pitch, region.height, bins,
+                      Histogram16b1C<Bits>{{partials, region.data, region.width, region.pitch, region.height, bins},
                                            sharedCounters});
 }
 }  // namespace

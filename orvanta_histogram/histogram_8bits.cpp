@@ -10,11 +10,7 @@ constexpr const char* kLabel = "Histogram_Default8";
 // in shared memory; each block writes its three at partials[block *
 // setStride], channel after channel.  A share may start at any pixel, so
 // nothing depends on the left edge being a multiple of four pixels.
-struct Histogram8b3C {
-    uint32_t* partials;
-    const uint8_t* region;
-    uint32_t width, pitch, height;
-    uint32_t bins;
+struct Histogram8b3C : HistogramPartialArgs {
     uint32_t setStride;
 
     void operator()(const gpurt::BlockIdx& b) const {
@@ -56,12 +52,12 @@ void launchHistogramDefault8(uint32_t format, const HistogramRegion& region, uin
     if (format == ORVA_RGB8) {
         launchBlockKernel(kLabel, gpurt::Dim3(config.gridX, config.gridY), gpurt::Dim3(config.blockX, config.blockY),
                           config.sharedBytes,
-                          Histogram8b3C{partials, region.data, region.width, region.pitch, region.height, 256, 768});
+                          Histogram8b3C{{partials, region.data, region.width, region.pitch, region.height, 256}, 768});
         queueMergeHistogram(kLabel, config.mergeGridX, config.mergeBlockX, config.mergeSharedBytes, partials, result,
                             bins, 3, config.gridX * config.gridY, 768);
         return;
     }
     launchBlockKernel(kLabel, gpurt::Dim3(1, config.partialSets), gpurt::Dim3(16, 16), 8192,
-                      Histogram8b1C{partials, region.data, region.width, region.pitch, region.height, 256, 2048});
+                      Histogram8b1C{{partials, region.data, region.width, region.pitch, region.height, 256}, 2048});
     queueMergeHistogram1C(kLabel, 256, 256, 1024, result, partials, config.partialSets, 256);
 }

@@ -12,14 +12,11 @@ void launchHistogramBayer16(uint32_t format, uint32_t type, uint32_t pattern, co
     dispatchBayerOrder(pattern, separate, [&](auto order) {
         using Order = decltype(order);
         const gpurt::Dim3 grid(config.gridX, config.gridY), block(config.blockX, config.blockY);
+        const HistogramPartialArgs args{partials, region.data, region.width, region.pitch, region.height, bins};
         if (format == ORVA_I12)
-            launchBlockKernel(kLabel, grid, block, config.sharedBytes,
-                              Histogram16bBayer<Order, 12>{partials, region.data, region.width, region.pitch,
-                                                           region.height, bins, setStride});
+            launchBlockKernel(kLabel, grid, block, config.sharedBytes, Histogram16bBayer<Order, 12>{args, setStride});
         else
-            launchBlockKernel(kLabel, grid, block, config.sharedBytes,
-                              Histogram16bBayer<Order, 16>{partials, region.data, region.width, region.pitch,
-                                                           region.height, bins, setStride});
+            launchBlockKernel(kLabel, grid, block, config.sharedBytes, Histogram16bBayer<Order, 16>{args, setStride});
     });
     queueMergeHistogram(kLabel, config.mergeGridX, config.mergeBlockX, config.mergeSharedBytes, partials, result,
                         bins, ch, config.gridX * config.gridY, setStride);

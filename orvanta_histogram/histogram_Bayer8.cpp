@@ -12,8 +12,8 @@ void launchHistogramBayer8(uint32_t type, uint32_t pattern, const HistogramRegio
     dispatchBayerOrder(pattern, separate, [&](auto order) {
         using Order = decltype(order);
         launchBlockKernel(kLabel, gpurt::Dim3(16, 16), gpurt::Dim3(32, 4), 256 * 4 * ch,
-                          Histogram8bBayer<Order>{partials, region.data, region.width, region.pitch, region.height,
-                                                  256, config.partialSets});
+                          Histogram8bBayer<Order>{{partials, region.data, region.width, region.pitch, region.height, 256},
+                                                  config.partialSets});
     });
     queueMergeHistogram(kLabel, divUp(ch * 256, 32), 128, 0, partials, result, bins, ch, 256, config.partialSets);
 }

@@ -77,6 +77,15 @@ inline uint32_t loadSample(const uint8_t* row, uint32_t x) {
     return s;
 }
 
+// What every partial kernel gets: where to write its set, the region (the
+// address of its top-left sample, its size, the pitch in bytes) and bins.
+struct HistogramPartialArgs {
+    uint32_t* partials;
+    const uint8_t* region;
+    uint32_t width, pitch, height;
+    uint32_t bins;
+};
+
 // One channel counted into four sub-histograms `bins` counters apart (four
 // independent chains of increments), samples x0 .. x1 - 1 of a row.
 template <class Sample, class Rule>
@@ -100,11 +109,7 @@ inline void countRunOneChannel(const uint8_t* row, uint32_t x0, uint32_t x1, uin
 // `bins`), of which the block uses four.  Each block writes its set of
 // `bins` counters at partials[block * bins].
 template <class Sample, uint32_t Bits>
-struct HistogramOneChannelKernel {
-    uint32_t* partials;
-    const uint8_t* region;
-    uint32_t width, pitch, height;
-    uint32_t bins;
+struct HistogramOneChannelKernel : HistogramPartialArgs {
     uint32_t sharedCounters;
 
     void operator()(const gpurt::BlockIdx& b) const {
@@ -130,11 +135,7 @@ using Histogram16b1C = HistogramOneChannelKernel<uint16_t, Bits>;
 // on a whole 2 x 2 cell, so the parities of a sample's region row and column
 // are those of the pattern.
 template <class Sample, uint32_t Bits, class Order>
-struct HistogramBayerKernel {
-    uint32_t* partials;
-    const uint8_t* region;
-    uint32_t width, pitch, height;
-    uint32_t bins;
+struct HistogramBayerKernel : HistogramPartialArgs {
     uint32_t setStride;
 
     void operator()(const gpurt::BlockIdx& b) const {
