@@ -28,26 +28,48 @@ struct WordRowsGrid {
 };
 
 // Launches the grid of g on the per-thread stream and checks the launch
-// under label (checkKernelLaunch).  body(row, firstWord, endWord) handles
-// words [firstWord, endWord) of one row; it is called for every row of every
-// block.  Nothing is launched for an empty image.
-template <class Body>
-void launchWordRows(const char* label, const WordRowsGrid& g, Body body) {
+// under label (checkKernelLaunch).  The blocks are run in runs along a grid
+// row, so that each image row is walked across the run's blocks at once:
+// each run first runs stage(shared) once, with sharedBytes of block-shared
+// memory (the tables it copies before the block barrier; stage sees no
+// block index), then body(shared, row, firstWord, endWord) for words
+// [firstWord, endWord) of each row of its blocks.  Runs of interior blocks
+// walk their whole span without tests; a run that holds a block of the last
+// grid column or row stops at rowWords and rows.  Nothing is launched for
+// an empty image.
+template <class Stage, class Body>
+void launchStagedWordRows(const char* label, const WordRowsGrid& g, size_t sharedBytes, Stage stage, Body body) {
     if (g.rowWords == 0 || g.rows == 0) return;
     const gpurt::Dim3 grid = g.grid();
     const uint32_t lastX = grid.x - 1, lastY = grid.y - 1;
-    launchBlockKernel(label, grid, g.block, 0, [=](const gpurt::BlockIdx& b) {
-        const uint32_t w0 = b.blockIdx.x * g.blockWords;
-        const uint32_t y0 = b.blockIdx.y * g.blockRows;
-        if (b.blockIdx.x != lastX && b.blockIdx.y != lastY) {
-            // Interior block: the whole span, no tests.
-            for (uint32_t y = y0; y < y0 + g.blockRows; ++y) body(y, w0, w0 + g.blockWords);
+    auto run = [=](const gpurt::BlockIdx& first, unsigned count) {
+        stage(first.shared);
+        const uint32_t end = first.blockIdx.x + count;  // one past the run's last block
+        const uint32_t w0 = first.blockIdx.x * g.blockWords;
+        const uint32_t y0 = first.blockIdx.y * g.blockRows;
+        if (end - 1 != lastX && first.blockIdx.y != lastY) {
+            // Interior blocks: the whole span, no tests.
+            const uint32_t w1 = end * g.blockWords;
+            for (uint32_t y = y0; y < y0 + g.blockRows; ++y) body(first.shared, y, w0, w1);
             return;
         }
-        const uint32_t w1 = std::min(w0 + g.blockWords, g.rowWords);
+        const uint32_t w1 = std::min(end * g.blockWords, g.rowWords);
         const uint32_t y1 = std::min(y0 + g.blockRows, g.rows);
-        for (uint32_t y = y0; y < y1; ++y) body(y, w0, w1);
-    });
+        for (uint32_t y = y0; y < y1; ++y) body(first.shared, y, w0, w1);
+    };
+    using Run = decltype(run);
+    gpurt::detail::launchBlockRuns(
+        gpurt::LaunchConfig{grid, g.block, sharedBytes, globalStream(), label},
+        [](void* p, const gpurt::BlockIdx& first, unsigned count) { (*static_cast<Run*>(p))(first, count); }, &run);
+    checkKernelLaunch(label);
+}
+
+// As launchStagedWordRows without shared memory: body(row, firstWord,
+// endWord) is called for every row of every block.
+template <class Body>
+void launchWordRows(const char* label, const WordRowsGrid& g, Body body) {
+    launchStagedWordRows(
+        label, g, 0, [](void*) {}, [=](void*, uint32_t y, uint32_t w0, uint32_t w1) { body(y, w0, w1); });
 }
 
 // Row y of an image of 32-bit words at pitchWords words a row.

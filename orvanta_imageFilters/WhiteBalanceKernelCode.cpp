@@ -1,4 +1,8 @@
 // White balance launchers and kernels.
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "bayergains.h"
 #include "imagefilterwhitebalance.h"
 #include "surfaceformat.h"
@@ -14,6 +18,35 @@ inline uint32_t balanced(uint32_t v, float g) {
     const float r = static_cast<float>(static_cast<double>(static_cast<int32_t>(v)) * static_cast<double>(g) + 0.5);
     return r > 0.0f ? (r < static_cast<float>(Max) ? static_cast<uint32_t>(r) : Max) : 0u;
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ORVA_WB_VECTOR 1
+// 16-bit samples of one row, sixteen at a time: fused multiply-add, clamp
+// to 0 .. top (NaN to 0), truncation; the tail of fewer than eight words
+// is left to the caller.  Returns the words done.
+__attribute__((target("avx2,fma"))) uint32_t balanceRow16Avx2(const uint32_t* s, uint32_t* d, uint32_t words,
+                                                              float ge, float go, float top) {
+    const __m256 g = _mm256_setr_ps(ge, go, ge, go, ge, go, ge, go);
+    const __m256 half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps(), limit = _mm256_set1_ps(top);
+    uint32_t w = 0;
+    for (; w + 8 <= words; w += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + w));
+        const __m256i lo = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(v));
+        const __m256i hi = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(v, 1));
+        __m256 a = _mm256_fmadd_ps(_mm256_cvtepi32_ps(lo), g, half);
+        __m256 b = _mm256_fmadd_ps(_mm256_cvtepi32_ps(hi), g, half);
+        a = _mm256_min_ps(_mm256_max_ps(a, zero), limit);
+        b = _mm256_min_ps(_mm256_max_ps(b, zero), limit);
+        const __m256i packed = _mm256_packus_epi32(_mm256_cvttps_epi32(a), _mm256_cvttps_epi32(b));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + w), _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    return w;
+}
+inline bool cpuHasAvx2Fma() {
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has;
+}
+#endif
 
 // Rows of words of four 8-bit samples (columns even, odd, even, odd).
 template <uint32_t Pattern, unsigned BlockX, unsigned BlockY, unsigned RowPairs>
@@ -56,7 +89,11 @@ struct WhiteBalanceGray16Kernel {
         const uint32_t* s = wordRow(src, srcPitchWords, y);
         uint32_t* d = wordRow(dst, dstPitchWords, y);
         const float ge = g.even[y & 1], go = g.odd[y & 1];
-        for (uint32_t w = w0; w < w1; ++w) {
+        uint32_t w = w0;
+#ifdef ORVA_WB_VECTOR
+        if (cpuHasAvx2Fma()) w += balanceRow16Avx2(s + w0, d + w0, w1 - w0, ge, go, static_cast<float>(top));
+#endif
+        for (; w < w1; ++w) {
             const uint32_t v = s[w];
             d[w] = wordOf16(balanced<top>(wordLow16(v), ge), balanced<top>(wordHigh16(v), go));
         }
