@@ -24,13 +24,11 @@ static_assert(sizeof(HistogramLaunchConfig) == 11 * sizeof(uint32_t), "eleven 32
 constexpr uint32_t kHistogramMaxSharedBytes = 48 * 1024;
 
 // The region of one calculation: the address of its top-left sample, the
-// source pitch in bytes, its size (after the Bayer corner move) and its left
-// edge in the source.
+// source pitch in bytes and its size (after the Bayer corner move).
 struct HistogramRegion {
     const uint8_t* data;
     uint32_t pitch;
     uint32_t width, height;
-    uint32_t left;
 };
 
 class IHistogram : public virtual IAttachable {

@@ -47,7 +47,7 @@ HistogramRegion orvaHistogramBase::region(uint32_t x, uint32_t y, uint32_t width
     const uint8_t* data = source->data();
     // An empty region reads nothing; its address stays inside the surface.
     if (width != 0 && height != 0) data += size_t(y) * source->pitch + size_t(x) * bytesPerPixel;
-    return HistogramRegion{data, source->pitch, width, height, x};
+    return HistogramRegion{data, source->pitch, width, height};
 }
 
 uint64_t orvaHistogramBase::counterCount(uint32_t roiWidth, uint32_t columnWidth) const {
