@@ -8,6 +8,7 @@
 // and a decode mode: a baseline .jpg file in, a PPM out.  Every stage is timed
 // with a GPU timer.
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,10 @@ struct Options {
     std::string outJpg = "orva_pipeline.jpg";
     std::string decodeIn;       // decode mode
     std::string tracePath;
+    bool crop = false;          // --crop WxH+X+Y on the demosaiced frame
+    unsigned cropW = 0, cropH = 0, cropX = 0, cropY = 0;
+    unsigned flipType = 0;      // --flip: 1 rows reversed (v), 2 each row reversed (h)
+    unsigned rotateType = 0;    // --rotate: clockwise 90 (32), 180 (4), 270 (8)
 };
 
 void usage() {
@@ -53,7 +58,10 @@ void usage() {
         "  --subsampling 444|422|420\n"
         "  --ppm FILE --jpg FILE  outputs\n"
         "  --decode FILE.jpg   decode mode: writes the --ppm file\n"
-        "  --trace FILE        write the API trace\n");
+        "  --trace FILE        write the API trace\n"
+        "  --crop WxH+X+Y      crop the demosaiced frame to W x H from column X, row Y\n"
+        "  --flip v|h          flip it upside down (v) or mirror it left to right (h)\n"
+        "  --rotate 90|180|270 rotate it clockwise (crop, flip, rotation in that order)\n");
 }
 
 bool check(orvaStatus_t s, const char* what) {
@@ -96,6 +104,21 @@ bool parse(int argc, char** argv, Options& o) {
         else if (a == "--jpg") o.outJpg = v;
         else if (a == "--decode") o.decodeIn = v;
         else if (a == "--trace") o.tracePath = v;
+        else if (a == "--crop") {
+            if (std::sscanf(v, "%ux%u+%u+%u", &o.cropW, &o.cropH, &o.cropX, &o.cropY) != 4) return false;
+            o.crop = true;
+        } else if (a == "--flip") {
+            const std::string f = v;
+            if (f == "v") o.flipType = ORVA_AFFINE_FLIP;
+            else if (f == "h") o.flipType = ORVA_AFFINE_FLOP;
+            else return false;
+        } else if (a == "--rotate") {
+            const std::string r = v;
+            if (r == "90") o.rotateType = ORVA_AFFINE_ROTATION_90_RIGHT;
+            else if (r == "180") o.rotateType = ORVA_AFFINE_ROTATION_180;
+            else if (r == "270") o.rotateType = ORVA_AFFINE_ROTATION_90_LEFT;
+            else return false;
+        }
         else return false;
     }
     return true;
@@ -222,6 +245,8 @@ int runEncodePipeline(const Options& o) {
     orvaRawUnpackerHandle_t unpacker = nullptr;
     orvaSurfaceConverterHandle_t converter = nullptr;
     orvaDebayerHandle_t debayer = nullptr;
+    orvaCropHandle_t cropper = nullptr;
+    orvaAffineHandle_t flipper = nullptr, rotator = nullptr;
     orvaExportToHostHandle_t exporter = nullptr;
     orvaJpegEncoderHandle_t encoder = nullptr;
     int rc = 1;
@@ -266,28 +291,59 @@ int runEncodePipeline(const Options& o) {
         if (!check(orvaDebayerTransform(debayer, o.pattern, w, h), "debayer")) break;
         timer.stop(o.algorithm == ORVA_HQLI ? "debayer HQLI" : o.algorithm == ORVA_DFPD ? "debayer DFPD" : "debayer MG");
 
+        // 2b. Geometry on the demosaiced frame: crop, flip, rotation, in that order.
+        orvaDeviceSurfaceBufferHandle_t out = rgb;
+        unsigned ow = w, oh = h;
+        if (o.crop) {
+            orvaDeviceSurfaceBufferHandle_t next = nullptr;
+            if (!check(orvaCropCreate(&cropper, ow, oh, o.cropW, o.cropH, out, &next), "crop create")) break;
+            timer.start();
+            if (!check(orvaCropTransform(cropper, ow, oh, o.cropX, o.cropY, o.cropW, o.cropH), "crop")) break;
+            timer.stop("crop");
+            out = next;
+            ow = o.cropW;
+            oh = o.cropH;
+        }
+        if (o.flipType) {
+            orvaDeviceSurfaceBufferHandle_t next = nullptr;
+            if (!check(orvaAffineCreate(&flipper, o.flipType, ow, oh, out, &next), "flip create")) break;
+            timer.start();
+            if (!check(orvaAffineTransform(flipper, orvaAffineType_t(o.flipType), ow, oh), "flip")) break;
+            timer.stop(o.flipType == ORVA_AFFINE_FLIP ? "flip upside down" : "flip left to right");
+            out = next;
+        }
+        if (o.rotateType) {
+            orvaDeviceSurfaceBufferHandle_t next = nullptr;
+            if (!check(orvaAffineCreate(&rotator, o.rotateType, ow, oh, out, &next), "rotate create")) break;
+            timer.start();
+            if (!check(orvaAffineTransform(rotator, orvaAffineType_t(o.rotateType), ow, oh), "rotate")) break;
+            timer.stop("rotate");
+            out = next;
+            if (o.rotateType != ORVA_AFFINE_ROTATION_180) std::swap(ow, oh);
+        }
+
         // 3. Back to the host as 8-bit RGB (16-bit planar output: high bytes).
         orvaSurfaceFormat_t outFmt;
-        if (!check(orvaExportToHostCreate(&exporter, &outFmt, rgb), "export create")) break;
+        if (!check(orvaExportToHostCreate(&exporter, &outFmt, out), "export create")) break;
         orvaDeviceSurfaceBufferInfo_t info;
-        orvaGetDeviceSurfaceBufferInfo(rgb, &info);
+        orvaGetDeviceSurfaceBufferInfo(out, &info);
         const unsigned channelBytes = (outFmt == ORVA_RGB8) ? 1 : 2;
-        const unsigned hostPitch = w * 3 * channelBytes;
-        std::vector<uint8_t> host(size_t(hostPitch) * h);
+        const unsigned hostPitch = ow * 3 * channelBytes;
+        std::vector<uint8_t> host(size_t(hostPitch) * oh);
         timer.start();
-        if (!check(orvaExportToHostCopy(exporter, host.data(), w, hostPitch, h, nullptr), "export")) break;
+        if (!check(orvaExportToHostCopy(exporter, host.data(), ow, hostPitch, oh, nullptr), "export")) break;
         timer.stop("export to host");
-        std::vector<uint8_t> rgb8(size_t(w) * h * 3);
+        std::vector<uint8_t> rgb8(size_t(ow) * oh * 3);
         const unsigned shift = o.bits == 12 ? 4 : 8;
         for (size_t i = 0; i < rgb8.size(); ++i) {
             if (channelBytes == 1) {
-                rgb8[i] = host[(i / (size_t(w) * 3)) * hostPitch + i % (size_t(w) * 3)];
+                rgb8[i] = host[(i / (size_t(ow) * 3)) * hostPitch + i % (size_t(ow) * 3)];
             } else {
-                const uint8_t* p = &host[(i / (size_t(w) * 3)) * hostPitch + 2 * (i % (size_t(w) * 3))];
+                const uint8_t* p = &host[(i / (size_t(ow) * 3)) * hostPitch + 2 * (i % (size_t(ow) * 3))];
                 rgb8[i] = uint8_t(std::min(255u, unsigned(p[0] | (p[1] << 8)) >> shift));
             }
         }
-        if (!writePpm(o.outPpm, rgb8.data(), w, h, w * 3)) { std::fprintf(stderr, "cannot write %s\n", o.outPpm.c_str()); break; }
+        if (!writePpm(o.outPpm, rgb8.data(), ow, oh, ow * 3)) { std::fprintf(stderr, "cannot write %s\n", o.outPpm.c_str()); break; }
         std::printf("wrote %s\n", o.outPpm.c_str());
 
         // 4. JPEG encode of the demosaiced surface (8-bit RGB or planar 12-bit RGB).
@@ -296,14 +352,14 @@ int runEncodePipeline(const Options& o) {
             rc = 0;
             break;
         }
-        if (!check(orvaJpegEncoderCreate(&encoder, w, h, rgb), "JPEG encoder create")) break;
-        std::vector<uint8_t> stream(ORVA_JPEG_MAX_BYTESTREAM_SIZE(w, h));
+        if (!check(orvaJpegEncoderCreate(&encoder, ow, oh, out), "JPEG encoder create")) break;
+        std::vector<uint8_t> stream(ORVA_JPEG_MAX_BYTESTREAM_SIZE(ow, oh));
         orvaJfifInfo_t jfif;
         std::memset(&jfif, 0, sizeof jfif);
         jfif.jpegFmt = o.jpegFmt;
         jfif.h_Bytestream = stream.data();
-        jfif.width = w;
-        jfif.height = h;
+        jfif.width = ow;
+        jfif.height = oh;
         jfif.restartInterval = o.restartInterval;
         timer.start();
         if (!check(orvaJpegEncode(encoder, o.quality, &jfif), "JPEG encode")) break;
@@ -315,6 +371,9 @@ int runEncodePipeline(const Options& o) {
 
     if (encoder) orvaJpegEncoderDestroy(encoder);
     if (exporter) orvaExportToHostDestroy(exporter);
+    if (rotator) orvaAffineDestroy(rotator);
+    if (flipper) orvaAffineDestroy(flipper);
+    if (cropper) orvaCropDestroy(cropper);
     if (debayer) orvaDebayerDestroy(debayer);
     if (converter) orvaSurfaceConverterDestroy(converter);
     if (unpacker) orvaRawUnpackerDestroy(unpacker);
