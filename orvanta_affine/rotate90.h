@@ -99,7 +99,13 @@ inline void rotate90Tile(const gpurt::BlockIdx& b, const Rotate90Args& a) {
 }
 
 // One kernel type per pixel size and direction; the names below are the
-// instances the launchers use.
+// instances the affine launchers use.  A pass of another component that
+// rotates a plane of E-byte pixels names its own instance, e.g.
+//   template <unsigned BX, unsigned BY, unsigned E>
+//   using TransposeLeft = Rotate90Kernel<E, false, BX, BY, false>;
+// and queues it with queueRotate90<TransposeLeft<16, 16, 1>>(name,
+// {input, input pitch / 4, output, output pitch / 4, a, b}), a x b being
+// the input's width and height, then checks with its own label.
 template <unsigned E, bool Right, unsigned BX, unsigned BY, bool Flopped>
 struct Rotate90Kernel {
     static constexpr unsigned tileW = 4 * BX, tileH = 4 * BY;
