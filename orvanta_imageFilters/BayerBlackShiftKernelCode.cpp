@@ -20,19 +20,13 @@ inline uint32_t shifted(uint32_t v, float s) {
 // eight consecutive rows; a block of 32 x 8 threads covers 64 samples x 64
 // rows.
 template <uint32_t Bits, uint32_t Pattern>
-struct BayerBlackShiftKernel16 {
-    const uint8_t* src;
-    uint32_t srcPitchWords;
-    uint8_t* dst;
-    uint32_t dstPitchWords;
-    BayerRowValues s;
-
+struct BayerBlackShiftKernel16 : BayerWordRows {
     static constexpr uint32_t top = Bits == 12 ? 4095u : 65535u;
 
     void operator()(uint32_t y, uint32_t w0, uint32_t w1) const {
-        const uint32_t* from = wordRow(src, srcPitchWords, y);
-        uint32_t* to = wordRow(dst, dstPitchWords, y);
-        const float se = s.even[y & 1], so = s.odd[y & 1];
+        const uint32_t* from = sourceRow(y);
+        uint32_t* to = destinationRow(y);
+        const float se = values.even[y & 1], so = values.odd[y & 1];
         for (uint32_t w = w0; w < w1; ++w) {
             const uint32_t v = from[w];
             to[w] = wordOf16(shifted<top>(wordLow16(v), se), shifted<top>(wordHigh16(v), so));
@@ -45,8 +39,8 @@ void launchBits(const uint8_t* src, uint32_t srcPitchWords, uint8_t* dst, uint32
                 uint32_t height, const float b[3], uint32_t pattern) {
     withBayerPattern(pattern, [&](auto p) {
         constexpr uint32_t P = decltype(p)::value;
-        const BayerBlackShiftKernel16<Bits, P> k{src, srcPitchWords, dst, dstPitchWords,
-                                                bayerRowValues<P>(b[0], b[1], b[1], b[2])};
+        const BayerBlackShiftKernel16<Bits, P> k{
+            {src, srcPitchWords, dst, dstPitchWords, bayerRowValues<P>(b[0], b[1], b[1], b[2])}};
         // Words that hold a sample below width: ceil(width / 2).
         const WordRowsGrid grid{gpurt::Dim3(32, 8), 32, 64, (width + 1) / 2, height};
         launchWordRows("GPUBayerBlackShift16", grid, k);

@@ -50,20 +50,14 @@ inline bool cpuHasAvx2Fma() {
 
 // Rows of words of four 8-bit samples (columns even, odd, even, odd).
 template <uint32_t Pattern, unsigned BlockX, unsigned BlockY, unsigned RowPairs>
-struct WhiteBalanceGray8Kernel {
-    const uint8_t* src;
-    uint32_t srcPitchWords;
-    uint8_t* dst;
-    uint32_t dstPitchWords;
-    BayerRowValues g;
-
+struct WhiteBalanceGray8Kernel : BayerWordRows {
     static constexpr unsigned blockWords = BlockX;
     static constexpr unsigned blockRows = BlockY * RowPairs * 2;
 
     void operator()(uint32_t y, uint32_t w0, uint32_t w1) const {
-        const uint32_t* s = wordRow(src, srcPitchWords, y);
-        uint32_t* d = wordRow(dst, dstPitchWords, y);
-        const float ge = g.even[y & 1], go = g.odd[y & 1];
+        const uint32_t* s = sourceRow(y);
+        uint32_t* d = destinationRow(y);
+        const float ge = values.even[y & 1], go = values.odd[y & 1];
         for (uint32_t w = w0; w < w1; ++w) {
             const uint32_t v = s[w];
             d[w] = wordOf8(balanced<255>(wordByte(v, 0), ge), balanced<255>(wordByte(v, 1), go),
@@ -74,21 +68,15 @@ struct WhiteBalanceGray8Kernel {
 
 // Rows of words of two 16-bit samples (columns even, odd).
 template <class Trait, uint32_t Pattern, unsigned BlockX, unsigned BlockY, unsigned RowPairs>
-struct WhiteBalanceGray16Kernel {
-    const uint8_t* src;
-    uint32_t srcPitchWords;
-    uint8_t* dst;
-    uint32_t dstPitchWords;
-    BayerRowValues g;
-
+struct WhiteBalanceGray16Kernel : BayerWordRows {
     static constexpr unsigned blockWords = BlockX;
     static constexpr unsigned blockRows = BlockY * RowPairs * 2;
     static constexpr uint32_t top = Trait::maxValue;
 
     void operator()(uint32_t y, uint32_t w0, uint32_t w1) const {
-        const uint32_t* s = wordRow(src, srcPitchWords, y);
-        uint32_t* d = wordRow(dst, dstPitchWords, y);
-        const float ge = g.even[y & 1], go = g.odd[y & 1];
+        const uint32_t* s = sourceRow(y);
+        uint32_t* d = destinationRow(y);
+        const float ge = values.even[y & 1], go = values.odd[y & 1];
         uint32_t w = w0;
 #ifdef ORVA_WB_VECTOR
         if (cpuHasAvx2Fma()) w += balanceRow16Avx2(s + w0, d + w0, w1 - w0, ge, go, static_cast<float>(top));
@@ -121,9 +109,9 @@ void GPUWhiteBalance(const uint8_t* src, uint32_t srcPitch, uint8_t* dst, uint32
         constexpr uint32_t P = decltype(p)::value;
         const BayerRowValues g = bayerRowValues<P>(gains.R, gains.G1, gains.G2, gains.B);
         if constexpr (Format == ORVA_I8)
-            launch(WhiteBalanceGray8Kernel<P, 256, 1, 8>{src, srcPitch / 4, dst, dstPitch / 4, g}, rowWords, height);
+            launch(WhiteBalanceGray8Kernel<P, 256, 1, 8>{{src, srcPitch / 4, dst, dstPitch / 4, g}}, rowWords, height);
         else
-            launch(WhiteBalanceGray16Kernel<SurfaceTrait<Format>, P, 256, 1, 8>{src, srcPitch / 4, dst, dstPitch / 4, g},
+            launch(WhiteBalanceGray16Kernel<SurfaceTrait<Format>, P, 256, 1, 8>{{src, srcPitch / 4, dst, dstPitch / 4, g}},
                    rowWords, height);
     });
 }

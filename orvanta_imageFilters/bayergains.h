@@ -12,6 +12,23 @@ struct BayerRowValues {
     float odd[2];   // [row parity]: value of the odd columns
 };
 
+// What every kernel over the words of a Bayer frame's rows holds: source and
+// destination (pitches in words) and the value of each position.
+struct BayerWordRows {
+    const uint8_t* src;
+    uint32_t srcPitchWords;
+    uint8_t* dst;
+    uint32_t dstPitchWords;
+    BayerRowValues values;
+
+    const uint32_t* sourceRow(uint32_t y) const {
+        return reinterpret_cast<const uint32_t*>(src) + static_cast<uint64_t>(srcPitchWords) * y;
+    }
+    uint32_t* destinationRow(uint32_t y) const {
+        return reinterpret_cast<uint32_t*>(dst) + static_cast<uint64_t>(dstPitchWords) * y;
+    }
+};
+
 inline bool bayerPatternValid(uint32_t pattern) { return pattern >= 1 && pattern <= 4; }
 
 // Values r, g1 (green of the even rows), g2 (green of the odd rows), b by
