@@ -184,6 +184,20 @@ TEST_F(FilterBase, InjectedDeviceFailures) {
     EXPECT_EQ(gpurt::control::liveDeviceAllocations(), before);
 }
 
+TEST_F(FilterBase, InterfaceSynchronisation) {
+    OwnedSurface src(ORVA_I12, 16, 8);
+    Filter f(ORVA_WHITE_BALANCE, &kGains, 16, 8, src.handle());
+    ASSERT_EQ(f.status, ORVA_OK);
+    ASSERT_EQ(orvaEnableInterfaceSynchronization(true), ORVA_OK);
+    EXPECT_EQ(f.transform(nullptr, 16, 8), ORVA_OK);
+    // Transform waits for the device: a failing wait is its status.
+    gpurt::control::failCall(gpurt::control::Call::DeviceSynchronize, 1, gpurt::ErrorLaunchFailure);
+    EXPECT_EQ(f.transform(nullptr, 16, 8), ORVA_INTERNAL_ERROR);
+    ASSERT_EQ(orvaEnableInterfaceSynchronization(false), ORVA_OK);
+    gpurt::control::failCall(gpurt::control::Call::DeviceSynchronize, 1, gpurt::ErrorLaunchFailure);
+    EXPECT_EQ(f.transform(nullptr, 16, 8), ORVA_OK);
+}
+
 TEST_F(FilterBase, TransformTrace) {
     OwnedSurface src(ORVA_I12, 16, 8);
     Filter f(ORVA_WHITE_BALANCE, nullptr, 16, 8, src.handle());

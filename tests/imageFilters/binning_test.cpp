@@ -16,22 +16,24 @@ class Binning : public orvatest::DeviceTest {};
 
 TEST_F(Binning, BlockSumsOfWholeRows) {
     struct Case {
-        uint32_t format, factor, mode, w, h;
+        uint32_t format, factor, mode, w, h, maxW, maxH;
     };
     std::vector<Case> cases;
     for (uint32_t format : {ORVA_I12, ORVA_I16})
         for (uint32_t f = 2; f <= 4; ++f)
             for (uint32_t mode : {ORVA_BINNING_MODE_SUM, ORVA_BINNING_MODE_AVERAGE}) {
-                cases.push_back({format, f, mode, 10, 6});
-                cases.push_back({format, f, mode, 131, 37});   // odd, partial blocks
-                cases.push_back({format, f, mode, 600, 100});  // several blocks
+                cases.push_back({format, f, mode, 10, 6, 10, 6});
+                cases.push_back({format, f, mode, 131, 37, 131, 37});  // odd, partial blocks
+                cases.push_back({format, f, mode, 600, 100, 600, 100});  // several blocks
+                cases.push_back({format, f, mode, 93, 29, 160, 40});  // below the maximum size
             }
     uint32_t seed = 3;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "format " << c.format << ", factor " << c.factor << ", mode " << c.mode
                                         << ", " << c.w << " x " << c.h);
         const uint32_t bits = c.format == ORVA_I12 ? 12 : 16, top = (1u << bits) - 1;
-        OwnedSurface src(c.format, c.w, c.h);
+        OwnedSurface src(c.format, c.maxW, c.maxH);
+        src.surface.setSize(c.w, c.h);
         std::vector<uint16_t> frame(uint64_t(c.w) * c.h);
         for (uint16_t& v : frame) {
             seed = seed * 1664525u + 1013904223u;
@@ -40,10 +42,10 @@ TEST_F(Binning, BlockSumsOfWholeRows) {
         }
         filtertest::writeFrame<uint16_t>(src.surface, frame, c.w, c.h, 0x0F0F);
         const orvaBinning_t rec{static_cast<orvaBinningMode_t>(c.mode), c.factor, c.factor};
-        Filter f(ORVA_BINNING, &rec, c.w, c.h, src.handle());
+        Filter f(ORVA_BINNING, &rec, c.maxW, c.maxH, src.handle());
         ASSERT_EQ(f.status, ORVA_OK);
-        ASSERT_EQ(f.dst->maxWidth, c.w / c.factor);
-        ASSERT_EQ(f.dst->maxHeight, c.h / c.factor);
+        ASSERT_EQ(f.dst->maxWidth, c.maxW / c.factor);
+        ASSERT_EQ(f.dst->maxHeight, c.maxH / c.factor);
         filtertest::fillPlane(*f.dst, 0xC3);
         ASSERT_EQ(f.transform(nullptr, c.w, c.h), ORVA_OK);
         const uint32_t ow = c.w / c.factor, oh = c.h / c.factor;
