@@ -47,7 +47,7 @@ const std::vector<Accepted>& table() {
 }
 
 // Types whose family this library builds.  Each family adds its types here.
-const std::set<uint32_t> kBuiltTypes = {34, 35, 39, 42};
+const std::set<uint32_t> kBuiltTypes = {1, 30, 31, 32, 33, 34, 35, 39, 41, 42};
 
 // A valid Create record for the types that need one (null for the others).
 const void* createRecord(uint32_t type) {
