@@ -282,6 +282,30 @@ TEST_F(Affine, CreateRefusals) {
     EXPECT_EQ(orvaAffineGetAllocatedGpuMemorySize(h, &bytes), ORVA_INVALID_HANDLE);
 }
 
+// A new source must have the current one's maxima and format; the
+// destination keeps its maxima either way.
+TEST_F(Affine, SourceChanges) {
+    orvatest::OwnedSurface src(ORVA_RGB8, 30, 20), same(ORVA_RGB8, 30, 20), narrow(ORVA_RGB8, 29, 20),
+        low(ORVA_RGB8, 30, 19), gray(ORVA_I8, 30, 20);
+    orvaAffineHandle_t h = create(8, src);
+    const uint32_t maxW = dst->maxWidth, maxH = dst->maxHeight;
+    EXPECT_EQ(orvaAffineChangeSrcBuffer(h, narrow.handle()), ORVA_INVALID_SIZE);
+    EXPECT_EQ(orvaAffineChangeSrcBuffer(h, low.handle()), ORVA_INVALID_SIZE);
+    EXPECT_EQ(orvaAffineChangeSrcBuffer(h, gray.handle()), ORVA_UNSUPPORTED_SURFACE);
+    EXPECT_EQ(orvaAffineChangeSrcBuffer(h, nullptr), ORVA_INVALID_VALUE);
+    EXPECT_EQ(orvaAffineChangeSrcBuffer(nullptr, same.handle()), ORVA_INVALID_HANDLE);
+    ASSERT_EQ(orvaAffineChangeSrcBuffer(h, same.handle()), ORVA_OK);
+    const HostImage in = geomtest::randomImage(ORVA_RGB8, 30, 20, 8);
+    geomtest::upload(same.surface, in);
+    ASSERT_EQ(orvaAffineTransform(h, ORVA_AFFINE_ROTATION_90_LEFT, 30, 20), ORVA_OK);
+    EXPECT_EQ(dst->maxWidth, maxW);
+    EXPECT_EQ(dst->maxHeight, maxH);
+    // The new source's pixel (x, y) = (29, 0) is the destination's (0, 0).
+    const HostImage got = geomtest::imageIn(geomtest::readAll(*dst), *dst);
+    EXPECT_EQ(std::memcmp(got.row(0, 0), in.row(0, 0) + 29 * 3, 3), 0);
+    ASSERT_EQ(orvaAffineDestroy(h), ORVA_OK);
+}
+
 TEST_F(Affine, TraceLines) {
     orvatest::OwnedSurface src(ORVA_I8, 8, 4);
     std::string text;

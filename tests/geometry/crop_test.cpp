@@ -215,6 +215,11 @@ TEST_F(Crop, CreateRefusalsAndMemory) {
     orvaCropHandle_t crop = nullptr;
     orvaDeviceSurfaceBufferHandle_t dst = nullptr;
     EXPECT_EQ(orvaCropCreate(&crop, 100, 50, 33, 7, src.handle(), nullptr), ORVA_INVALID_VALUE);
+    EXPECT_EQ(orvaCropCreate(nullptr, 100, 50, 33, 7, src.handle(), &dst), ORVA_INVALID_VALUE);
+    gpurt::control::failCall(gpurt::control::Call::Malloc, 1, gpurt::ErrorMemoryAllocation);
+    EXPECT_EQ(orvaCropCreate(&crop, 100, 50, 33, 7, src.handle(), &dst), ORVA_INSUFFICIENT_DEVICE_MEMORY);
+    EXPECT_EQ(crop, nullptr);
+    EXPECT_EQ(dst, nullptr);
     ASSERT_EQ(orvaCropCreate(&crop, 100, 50, 33, 7, src.handle(), &dst), ORVA_OK);
     unsigned bytes = 0;
     ASSERT_EQ(orvaCropGetAllocatedGpuMemorySize(crop, &bytes), ORVA_OK);
@@ -225,6 +230,23 @@ TEST_F(Crop, CreateRefusalsAndMemory) {
     ASSERT_EQ(orvaCropDestroy(crop), ORVA_OK);
     EXPECT_EQ(orvaCropDestroy(crop), ORVA_INVALID_HANDLE);
     EXPECT_EQ(orvaCropTransform(crop, 100, 50, 0, 0, 1, 1), ORVA_INVALID_HANDLE);
+}
+
+TEST_F(Crop, SourceChanges) {
+    orvatest::OwnedSurface src(ORVA_I12, 30, 20), same(ORVA_I12, 30, 20), narrow(ORVA_I12, 29, 20),
+        other(ORVA_I16, 30, 20);
+    orvaCropHandle_t crop = nullptr;
+    orvaDeviceSurfaceBufferHandle_t dst = nullptr;
+    ASSERT_EQ(orvaCropCreate(&crop, 30, 20, 10, 10, src.handle(), &dst), ORVA_OK);
+    EXPECT_EQ(orvaCropChangeSrcBuffer(crop, narrow.handle()), ORVA_INVALID_SIZE);
+    EXPECT_EQ(orvaCropChangeSrcBuffer(crop, other.handle()), ORVA_UNSUPPORTED_SURFACE);
+    EXPECT_EQ(orvaCropChangeSrcBuffer(crop, nullptr), ORVA_INVALID_VALUE);
+    ASSERT_EQ(orvaCropChangeSrcBuffer(crop, same.handle()), ORVA_OK);
+    const HostImage in = geomtest::randomImage(ORVA_I12, 30, 20, 12);
+    geomtest::upload(same.surface, in);
+    ASSERT_EQ(orvaCropTransform(crop, 30, 20, 3, 4, 10, 10), ORVA_OK);
+    EXPECT_EQ(geomtest::imageIn(geomtest::readAll(*dst), *dst).bytes, cutOnHost(in, 3, 4, 10, 10).bytes);
+    ASSERT_EQ(orvaCropDestroy(crop), ORVA_OK);
 }
 
 TEST_F(Crop, TraceLinesAndLaunchFailure) {
