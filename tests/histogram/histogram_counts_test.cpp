@@ -1,6 +1,7 @@
 // Counts of every histogram type against cv::calcHist (Bayer sites gathered
 // by slicing the mosaic, parade groups as column regions).
 #include <string>
+#include <thread>
 
 #include "histogram/histogram_fixture.h"
 
@@ -248,6 +249,34 @@ TEST_F(HistogramTest, TwoRegionsOnOneHandleAreIndependent) {
     EXPECT_EQ(calculate(h.h, a, 1536), expectedCommon(frame, ORVA_I16, 1536, a));
     EXPECT_EQ(calculate(h.h, b, 1536), expectedCommon(frame, ORVA_I16, 1536, b));
     EXPECT_EQ(calculate(h.h, a, 1536), expectedCommon(frame, ORVA_I16, 1536, a));
+}
+
+// Handles on two threads at once: each thread's clearing, kernels and copy
+// stay in order, and each returns its own source's counts.
+TEST_F(HistogramTest, HandlesOnTwoThreads) {
+    const cv::Mat frames[] = {randomFrame(ORVA_I12, 300, 100, 1), randomFrame(ORVA_I12, 300, 100, 2)};
+    Source a(ORVA_I12, frames[0]), b(ORVA_I12, frames[1]);
+    Source* sources[] = {&a, &b};
+    const cv::Rect all(0, 0, 300, 100);
+    std::vector<uint32_t> expected[2];
+    bool ok[2] = {true, true};
+    for (int t = 0; t < 2; ++t) expected[t] = expectedCommon(frames[t], ORVA_I12, 1536, all);
+    std::thread threads[2];
+    for (int t = 0; t < 2; ++t)
+        threads[t] = std::thread([&, t] {
+            orvaHistogramHandle_t h = nullptr;
+            ok[t] = orvaHistogramCreate(&h, ORVA_HISTOGRAM_COMMON, nullptr, 1536, 300, 100, sources[t]->handle()) ==
+                    ORVA_OK;
+            std::vector<uint32_t> result(1536);
+            for (int i = 0; ok[t] && i < 20; ++i) {
+                ok[t] = orvaHistogramCalculate(h, nullptr, 0, 0, 300, 100, result.data()) == ORVA_OK &&
+                        result == expected[t];
+            }
+            if (h) ok[t] = orvaHistogramDestroy(h) == ORVA_OK && ok[t];
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_TRUE(ok[0]);
+    EXPECT_TRUE(ok[1]);
 }
 
 // Parade: channel k, bin i, group g at k * bins * G + i * G + g; group g is
