@@ -43,6 +43,10 @@ struct Options {
     unsigned cropW = 0, cropH = 0, cropX = 0, cropY = 0;
     unsigned flipType = 0;      // --flip: 1 rows reversed (v), 2 each row reversed (h)
     unsigned rotateType = 0;    // --rotate: clockwise 90 (32), 180 (4), 270 (8)
+    bool black = false;         // --black R,G,B: black levels of a 12- or 16-bit frame
+    float blackLevels[3] = {0, 0, 0};
+    bool whiteBalance = false;  // --wb R,G1,G2,B: gains by colour
+    float gains[4] = {1, 1, 1, 1};
 };
 
 void usage() {
@@ -61,7 +65,9 @@ void usage() {
         "  --trace FILE        write the API trace\n"
         "  --crop WxH+X+Y      crop the demosaiced frame to W x H from column X, row Y\n"
         "  --flip v|h          flip it upside down (v) or mirror it left to right (h)\n"
-        "  --rotate 90|180|270 rotate it clockwise (crop, flip, rotation in that order)\n");
+        "  --rotate 90|180|270 rotate it clockwise (crop, flip, rotation in that order)\n"
+        "  --black R,G,B       subtract black levels from a 12- or 16-bit frame (before the debayer)\n"
+        "  --wb R,G1,G2,B      white balance gains (G1 the greens of the even rows), any depth\n");
 }
 
 bool check(orvaStatus_t s, const char* what) {
@@ -118,6 +124,14 @@ bool parse(int argc, char** argv, Options& o) {
             else if (r == "180") o.rotateType = ORVA_AFFINE_ROTATION_180;
             else if (r == "270") o.rotateType = ORVA_AFFINE_ROTATION_90_LEFT;
             else return false;
+        } else if (a == "--black") {
+            float* b = o.blackLevels;
+            if (std::sscanf(v, "%f,%f,%f", &b[0], &b[1], &b[2]) != 3) return false;
+            o.black = true;
+        } else if (a == "--wb") {
+            float* g = o.gains;
+            if (std::sscanf(v, "%f,%f,%f,%f", &g[0], &g[1], &g[2], &g[3]) != 4) return false;
+            o.whiteBalance = true;
         }
         else return false;
     }
@@ -249,6 +263,38 @@ int runEncodePipeline(const Options& o) {
     orvaAffineHandle_t flipper = nullptr, rotator = nullptr;
     orvaExportToHostHandle_t exporter = nullptr;
     orvaJpegEncoderHandle_t encoder = nullptr;
+    orvaImageFiltersHandle_t blackShift = nullptr, balance = nullptr;
+    // Black levels, then white balance, on the raw frame; bayer becomes the
+    // last filter's destination.
+    const auto correctRaw = [&]() -> bool {
+        if (o.black) {
+            if (o.bits == 8) {
+                std::fprintf(stderr, "--black needs a 12- or 16-bit frame\n");
+                return false;
+            }
+            orvaBayerBlackShift_t rec{{o.blackLevels[0], o.blackLevels[1], o.blackLevels[2]}, o.pattern};
+            orvaDeviceSurfaceBufferHandle_t next = nullptr;
+            if (!check(orvaImageFilterCreate(&blackShift, ORVA_BAYER_BLACK_SHIFT, &rec, w, h, bayer, &next),
+                       "black shift create"))
+                return false;
+            timer.start();
+            if (!check(orvaImageFiltersTransform(blackShift, nullptr, w, h), "black shift")) return false;
+            timer.stop("black shift");
+            bayer = next;
+        }
+        if (o.whiteBalance) {
+            orvaWhiteBalance_t rec{o.gains[0], o.gains[1], o.gains[2], o.gains[3], o.pattern};
+            orvaDeviceSurfaceBufferHandle_t next = nullptr;
+            if (!check(orvaImageFilterCreate(&balance, ORVA_WHITE_BALANCE, &rec, w, h, bayer, &next),
+                       "white balance create"))
+                return false;
+            timer.start();
+            if (!check(orvaImageFiltersTransform(balance, nullptr, w, h), "white balance")) return false;
+            timer.stop("white balance");
+            bayer = next;
+        }
+        return true;
+    };
     int rc = 1;
     do {
         // 1. The raw frame enters a device surface.
@@ -257,6 +303,7 @@ int runEncodePipeline(const Options& o) {
             timer.start();
             if (!check(orvaRawUnpackerDecode(unpacker, raw.data(), w, h), "raw unpack")) break;
             timer.stop("unpack packed 12-bit raw");
+            if (!correctRaw()) break;
             if (o.algorithm != ORVA_MG) {  // 8-bit path for DFPD/HQLI
                 orvaBitDepthConverter_t p{8};
                 orvaDeviceSurfaceBufferHandle_t b8 = nullptr;
@@ -283,6 +330,7 @@ int runEncodePipeline(const Options& o) {
             const bool same = std::memcmp(copy.data(), raw.data(), copy.size()) == 0;
             std::printf("  round trip host -> device -> host: %s\n", same ? "identical" : "DIFFERENT");
             if (!same) break;
+            if (!correctRaw()) break;
         }
 
         // 2. Demosaic.
@@ -376,6 +424,8 @@ int runEncodePipeline(const Options& o) {
     if (cropper) orvaCropDestroy(cropper);
     if (debayer) orvaDebayerDestroy(debayer);
     if (converter) orvaSurfaceConverterDestroy(converter);
+    if (balance) orvaImageFiltersDestroy(balance);
+    if (blackShift) orvaImageFiltersDestroy(blackShift);
     if (unpacker) orvaRawUnpackerDestroy(unpacker);
     if (importer) orvaImportFromHostDestroy(importer);
     return rc;
