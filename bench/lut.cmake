@@ -1,0 +1,5 @@
+find_package(OpenCV QUIET COMPONENTS core)
+if(OpenCV_FOUND)
+  orva_add_bench(lut_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/lut_bench.cpp LIBS orva_core orva_imageFilters ${OpenCV_LIBS})
+  target_include_directories(lut_bench PRIVATE ${OpenCV_INCLUDE_DIRS})
+endif()
