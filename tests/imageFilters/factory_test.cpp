@@ -49,8 +49,6 @@ const std::vector<Accepted>& table() {
 // Types whose family this library builds.  Each family adds its types here.
 const std::set<uint32_t> kBuiltTypes = {
     2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,  // LUTs
-    
-    2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,  // LUTs
     1, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 39, 41, 42};
 
 // A valid Create record for the types that need one (null for the others).
