@@ -3,6 +3,7 @@
 // the launch configuration of the RGB8 common histogram.
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "histogram/histogram_fixture.h"
@@ -322,6 +323,39 @@ TEST_F(HistogramTest, TraceLines) {
     // The Destroy lines are in the block its caller had pending (opened by
     // no label of its own) and end with one thread-id line.
     EXPECT_EQ(destroyBlock.find("thread id"), destroyBlock.rfind("thread id"));
+}
+
+// The fixed launch configurations: one-channel common, Bayer, G1G2, parade.
+TEST_F(HistogramTest, LaunchConfigurations) {
+    orvatest::OwnedSurface gray(ORVA_I16, 100, 7), rgb(ORVA_RGB8, 100, 7);
+    orvaHistogramBayer_t bayer{ORVA_BAYER_BGGR};
+    orvaHistogramParade_t parade{3};
+    struct Row {
+        uint32_t type, bins;
+        HistogramLaunchConfig expected;
+    };
+    const Row rows[] = {
+        {0, 1000, {240, 16, 16, 1, 240, 1000 * 32, 256, 1, 1000, 1, 1024}},
+        {1, 1000, {768, 32, 4, 16, 16, 1000 * 12, 128, 1, 24, 1, 0}},
+        {2, 1000, {1024, 32, 4, 16, 16, 1000 * 16, 128, 1, 32, 1, 0}},
+        {3, 256, {0, 32, 32, 4, 1, 256 * 128, 0, 0, 0, 0, 0}},
+    };
+    for (const Row& r : rows) {
+        std::unique_ptr<orvaHistogramBase> h;
+        if (r.type == 0) h.reset(new orvaHistogramDefault);
+        else if (r.type == 3) h.reset(new orvaHistogramParade);
+        else h.reset(new orvaHistogramBayer);
+        h->init(r.type, r.type == 3 ? static_cast<void*>(&parade) : &bayer, r.bins, 100, 7,
+                r.type == 3 ? &rgb.surface : &gray.surface);
+        const HistogramLaunchConfig& c = h->launch;
+        const uint32_t got[] = {c.partialSets, c.blockX,     c.blockY,     c.gridX,      c.gridY,           c.sharedBytes,
+                                c.mergeBlockX, c.mergeBlockY, c.mergeGridX, c.mergeGridY, c.mergeSharedBytes};
+        const HistogramLaunchConfig& e = r.expected;
+        const uint32_t want[] = {e.partialSets, e.blockX,     e.blockY,     e.gridX,      e.gridY,           e.sharedBytes,
+                                 e.mergeBlockX, e.mergeBlockY, e.mergeGridX, e.mergeGridY, e.mergeSharedBytes};
+        for (int i = 0; i < 11; ++i) EXPECT_EQ(got[i], want[i]) << "type " << r.type << " field " << i;
+        EXPECT_EQ(h->partialCounters, r.expected.partialSets * r.bins);
+    }
 }
 
 // The RGB8 common grid follows the device: Q = (maxThreadsPerMultiProcessor
