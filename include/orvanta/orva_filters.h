@@ -206,6 +206,30 @@ typedef struct {
     uint32_t factorY;       /* 8: equal to factorX */
 } orvaBinning_t;
 
+/* Defringe (24 bytes). */
+typedef struct {
+    uint32_t windowSize;   /*  0: side of the averaging window, 1..40; the window is
+                                  2 * floor((windowSize - 1) / 2) + 1 pixels square */
+    uint16_t fringeR;      /*  4: fringe colour in the surface's sample scale */
+    uint16_t fringeG;      /*  6 */
+    uint16_t fringeB;      /*  8 */
+    uint16_t reserved;     /* 10: not read */
+    float fringeHue;       /* 12: degrees; outside -180..180 or NaN: derived from the colour */
+    float hueTolerance;    /* 16: degrees */
+    float chromaThreshold; /* 20: fraction of the full scale */
+} orvaDefringe_t;
+#ifdef __cplusplus
+static_assert(sizeof(orvaDefringe_t) == 24, "orvaDefringe_t layout");
+static_assert(offsetof(orvaDefringe_t, fringeR) == 4 && offsetof(orvaDefringe_t, fringeB) == 8 &&
+                  offsetof(orvaDefringe_t, fringeHue) == 12 && offsetof(orvaDefringe_t, hueTolerance) == 16 &&
+                  offsetof(orvaDefringe_t, chromaThreshold) == 20,
+              "orvaDefringe_t layout");
+#else
+_Static_assert(sizeof(orvaDefringe_t) == 24, "orvaDefringe_t layout");
+_Static_assert(offsetof(orvaDefringe_t, fringeHue) == 12 && offsetof(orvaDefringe_t, chromaThreshold) == 20,
+               "orvaDefringe_t layout");
+#endif
+
 /* Handle of an image filter. */
 typedef struct orvaImageFiltersHandleRecord* orvaImageFiltersHandle_t;
 

@@ -49,7 +49,7 @@ const std::vector<Accepted>& table() {
 // Types whose family this library builds.  Each family adds its types here.
 const std::set<uint32_t> kBuiltTypes = {
     2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,  // LUTs
-    1, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 39, 41, 42};
+    1, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42};
 
 // A valid Create record for the types that need one (null for the others).
 const void* createRecord(uint32_t type) {
@@ -59,6 +59,8 @@ const void* createRecord(uint32_t type) {
     static const orvaRGBLut_3D_t rgb{nullptr, nullptr, nullptr, 2};  // sizes without tables: a pass-through
     if (type == ORVA_HSV_LUT_3D) return &hsv;
     if (type == ORVA_RGB_LUT_3D) return &rgb;
+    static const orvaDefringe_t defringe{9, 0, 0, 0, 0, 45.0f, 30.0f, 0.1f};
+    if (type == ORVA_DEFRINGE) return &defringe;
     return nullptr;
 }
 

@@ -1,0 +1,165 @@
+// Defringe kernels: per-pixel weights and chroma, tile-local summed-area
+// tables of 256 x 128 tiles and their ring of apron tiles (step 1), and the
+// window means that rebuild the chroma of fringe pixels (step 2).
+//
+// Coordinates.  With W x H the image and r the radius, image pixel (x, y)
+// sits at column x + r + 1 and row y + r + 1 of the padded sum planes; the
+// apron of r columns and rows on each side holds the image reflected about
+// its edges with the edge pixel repeated (column -1 is column 0, W is W - 1),
+// folded again and again for frames narrower or lower than r.  The image
+// tiles of 256 x 128 pixels are surrounded by a ring of apron tiles, r deep;
+// tile (tx, ty), tx in -1 .. gx and ty in -1 .. gy, has the ring index
+// (ty + 1) * (gx + 2) + tx + 1.  Every position of the sum planes holds the
+// summed-area value local to its own tile; the edge tables hold, per ring
+// index, the tile's bottom row (entries 0 .. 255) and right column (entries
+// 256 .. 383) of those values.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "gpurt/gpurt.h"
+
+namespace defringe {
+
+constexpr int kTileWidth = 256;
+constexpr int kTileHeight = 128;
+constexpr int kGroupRows = 8;              // rows of one fringe-mask word
+constexpr uint32_t kEdgeEntries = 384;     // bottom row, then right column
+constexpr size_t kStep1SharedBytes = 2208;
+constexpr size_t kStep2SharedBytes = 11088;
+
+// The edge-repeating reflection of index i into 0 .. n - 1 (period 2n), as
+// numpy's pad mode 'symmetric'.
+inline int reflect(int i, int n) {
+    const int period = 2 * n;
+    int m = i % period;
+    if (m < 0) m += period;
+    return m < n ? m : period - 1 - m;
+}
+
+// The first column (row) in image coordinates and the width (height) of
+// tile t along one direction: t = -1 is the apron before the image, t =
+// tiles the apron after it, both r deep.
+struct TileSpan {
+    int first;
+    int size;
+};
+inline TileSpan tileSpan(int t, int tiles, int tileSize, int extent, int r) {
+    if (t < 0) return TileSpan{-r, r};
+    if (t >= tiles) return TileSpan{extent, r};
+    const int first = t * tileSize;
+    return TileSpan{first, extent - first < tileSize ? extent - first : tileSize};
+}
+
+// The weight and the two weighted offset chroma values of one pixel, and
+// whether it is a fringe pixel.  In single precision.
+struct PixelQuantities {
+    float w, wCb, wCr;
+    bool fringe;
+};
+
+// The fringe test of one source: hue, tolerance and chroma threshold, with
+// the bounds of cr / cb outside which a hue lies beyond the tolerance for
+// certain (so that the arctangent is taken only near the fringe hue).
+struct FringeTest {
+    float hue, tolerance, threshold;
+    float full, half;  // 2^bits and 2^(bits - 1)
+    bool anyHue;       // false: no pixel can lie within the tolerance
+    float ratioLow, ratioHigh;  // may be infinite
+
+    FringeTest(uint32_t bits, float fringeHue, float hueTolerance, float chromaThreshold);
+
+    PixelQuantities operator()(float sR, float sG, float sB) const {
+        const float Cb = 0.5f * sB - 0.3313f * sG - 0.1687f * sR + half;
+        const float Cr = 0.5f * sR - 0.4187f * sG - 0.0813f * sB + half;
+        const float cb = Cb - half, cr = Cr - half;
+        const float S = std::fabs(cb) + std::fabs(cr);
+        float s = 0.0f;
+        if (anyHue) {
+            const bool near = cb == 0.0f || !(cr / cb < ratioLow || cr / cb > ratioHigh);
+            if (near) {
+                const float h = cb == 0.0f ? (cr > 0.0f ? 90.0f : -90.0f) : std::atan(cr / cb) * 57.2957763671875f;
+                const float d = std::fabs(h - hue);
+                s = (tolerance - (d < tolerance ? d : tolerance)) / tolerance;
+            }
+        }
+        const float w = (full - S) * (2.0f - s);
+        return PixelQuantities{w, w * Cb, w * Cr, s > 0.0f && S >= threshold * full};
+    }
+};
+
+// The planes and tables the kernels share.
+struct DefringeBuffers {
+    float* sum[3];        // weight, weight x Cb', weight x Cr'
+    uint32_t planePitch;  // floats
+    float* edge[3];
+    uint32_t edgeStride;  // floats per ring index (384)
+    uint32_t* mask;
+    uint32_t maskPitch;   // words per group of 8 rows: W rounded up to 4
+};
+
+// Step 1 over the image tiles (grid gx x gy, blocks 256 x 1): the quantities
+// of every pixel, their tile-local summed-area values into the sum planes,
+// the fringe bits and the tiles' edge-table entries.
+template <int bits>
+struct DefringeStep1_16 {
+    const uint16_t* R;
+    const uint16_t* G;
+    const uint16_t* B;
+    uint32_t pitch;  // samples
+    uint32_t offsetX, offsetY;  // r + 1
+    uint32_t width, height;
+    DefringeBuffers buffers;
+    FringeTest test;
+    void operator()(const gpurt::BlockIdx& block) const;
+};
+
+// Step 1 over the ring tiles (2 x (gx + gy + 2) blocks of 256 x 1): the same
+// for the apron, from the reflected pixels; no fringe bits.
+template <int bits>
+struct DefringeStep1_Edge_16 {
+    const uint16_t* R;
+    const uint16_t* G;
+    const uint16_t* B;
+    uint32_t pitch;
+    uint32_t offsetX, offsetY;
+    uint32_t width, height;
+    uint32_t tilesX, tilesY;  // gx, gy
+    DefringeBuffers buffers;
+    FringeTest test;
+    void operator()(const gpurt::BlockIdx& block) const;
+};
+
+// Step 2 over the image tiles: fringe pixels get their luma with the window's
+// weighted mean chroma, all others are copied.
+template <int bits>
+struct DefringeStep2_16 {
+    const uint16_t* srcR;
+    const uint16_t* srcG;
+    const uint16_t* srcB;
+    uint32_t srcPitch;  // samples
+    uint16_t* dstR;
+    uint16_t* dstG;
+    uint16_t* dstB;
+    uint32_t dstPitch;
+    uint32_t width, height;
+    DefringeBuffers buffers;
+    uint32_t radius;
+    // Recomputes a pixel's own quantities for the one-pixel window.
+    FringeTest test;
+    void operator()(const gpurt::BlockIdx& block) const;
+};
+
+}  // namespace defringe
+
+// The launchers: both kernels of step 1 (label "Step 1"), the kernel of step 2
+// (label "Step 2").  format 13 runs the 12-bit instances, others the 16-bit
+// ones; pitches in bytes.
+void launchDefringeStep1(uint32_t format, const void* R, const void* G, const void* B, uint32_t srcPitch,
+                         uint32_t radius, const defringe::DefringeBuffers& buffers, uint32_t width, uint32_t height,
+                         float fringeHue, float hueTolerance, float chromaThreshold);
+void launchDefringeStep2(uint32_t format, const void* srcR, const void* srcG, const void* srcB, uint32_t srcPitch,
+                         void* dstR, void* dstG, void* dstB, uint32_t dstPitch,
+                         const defringe::DefringeBuffers& buffers, uint32_t width, uint32_t height, uint32_t radius,
+                         float fringeHue, float hueTolerance, float chromaThreshold);
