@@ -7,6 +7,7 @@
 #include "gpurt/gpurt.h"
 #include "orvanta/orva_core.h"
 #include "sdkparameters.h"
+#include "streamglobal.h"
 #include "trace.h"
 
 static_assert(sizeof(orvaDeviceProperty_t) == 288, "layout of orvaDeviceProperty_t");
@@ -51,15 +52,18 @@ orvaStatus_t selectDevice(uint32_t deviceMask, bool openGL) {
 }  // namespace
 
 ORVA_API orvaStatus_t orvaInit(uint32_t deviceMask, bool openGLInterop) {
+    orvaStatus_t status = ORVA_INVALID_DEVICE;
     try {
-        return selectDevice(deviceMask, openGLInterop);
+        status = selectDevice(deviceMask, openGLInterop);
     } catch (...) {
-        return ORVA_INVALID_DEVICE;
     }
+    // A refused selection is reported here, not again by a later launch check.
+    if (status != ORVA_OK) forgetRuntimeError();
+    return status;
 }
 
-ORVA_API orvaStatus_t orvaGetDevices(orvaDeviceProperty_t** devices, int* count) {
-    if (!devices || !count) return ORVA_INVALID_VALUE;
+namespace {
+orvaStatus_t listDevices(orvaDeviceProperty_t** devices, int* count) {
     orvaDeviceProperty_t* list = nullptr;
     try {
         int n = 0;
@@ -92,6 +96,14 @@ ORVA_API orvaStatus_t orvaGetDevices(orvaDeviceProperty_t** devices, int* count)
         return ORVA_INVALID_DEVICE;
     }
 }
+}  // namespace
+
+ORVA_API orvaStatus_t orvaGetDevices(orvaDeviceProperty_t** devices, int* count) {
+    if (!devices || !count) return ORVA_INVALID_VALUE;
+    const orvaStatus_t status = listDevices(devices, count);
+    if (status != ORVA_OK) forgetRuntimeError();
+    return status;
+}
 
 ORVA_API orvaStatus_t orvaEnableInterfaceSynchronization(bool enable) {
     setFlag(FLAG_INTERFACE_SYNC, enable);
@@ -113,10 +125,14 @@ ORVA_API orvaStatus_t orvaGetSdkParametersHandle(void** handle) {
 }
 
 ORVA_API orvaStatus_t orvaMalloc(void** p, uint32_t bytes) {
-    return gpurt::mallocHost(p, bytes) == gpurt::Success ? ORVA_OK : ORVA_INSUFFICIENT_HOST_MEMORY;
+    if (gpurt::mallocHost(p, bytes) == gpurt::Success) return ORVA_OK;
+    forgetRuntimeError();
+    return ORVA_INSUFFICIENT_HOST_MEMORY;
 }
 
 ORVA_API orvaStatus_t orvaFree(void* p) {
-    return gpurt::freeHost(p) == gpurt::Success ? ORVA_OK : ORVA_INTERNAL_ERROR;
+    if (gpurt::freeHost(p) == gpurt::Success) return ORVA_OK;
+    forgetRuntimeError();
+    return ORVA_INTERNAL_ERROR;
 }
 

@@ -2,6 +2,7 @@
 #include "memspace.h"
 
 #include "gpurt/gpurt.h"
+#include "streamglobal.h"
 
 namespace {
 
@@ -38,16 +39,20 @@ void MemSpace::allocate() {
     if (size == 0) return;
     void* p = nullptr;
     if (gpurt::malloc(&p, static_cast<size_t>(size)) != gpurt::Success || p == nullptr)
-        orvaRaise(ORVA_INSUFFICIENT_DEVICE_MEMORY, "memspace", 47);
+        raiseRuntimeFailure(ORVA_INSUFFICIENT_DEVICE_MEMORY, "memspace", 47);
     base = reinterpret_cast<uint64_t>(p);
     allocatedBytes = static_cast<uint32_t>(size);
+}
+
+MemSpace::~MemSpace() {
+    if (base != 0 && gpurt::free(reinterpret_cast<void*>(base)) != gpurt::Success) forgetRuntimeError();
 }
 
 void MemSpace::release() {
     if (base == 0) return;
     void* p = reinterpret_cast<void*>(base);
     base = 0;
-    if (gpurt::free(p) != gpurt::Success) orvaRaise(ORVA_INTERNAL_ERROR, "memspace", 54);
+    if (gpurt::free(p) != gpurt::Success) raiseRuntimeFailure(ORVA_INTERNAL_ERROR, "memspace", 54);
 }
 
 uint64_t PinnedMemSpace::reserveBytes(uint64_t bytes) { return growPlan(size, bytes); }
@@ -57,14 +62,18 @@ void PinnedMemSpace::allocate() {
     if (size == 0) return;
     void* p = nullptr;
     if (gpurt::hostAlloc(&p, static_cast<size_t>(size), 0) != gpurt::Success || p == nullptr)
-        orvaRaise(ORVA_INSUFFICIENT_HOST_MEMORY, "memspace", 31);
+        raiseRuntimeFailure(ORVA_INSUFFICIENT_HOST_MEMORY, "memspace", 31);
     base = reinterpret_cast<uint64_t>(p);
     allocatedBytes = static_cast<uint32_t>(size);
+}
+
+PinnedMemSpace::~PinnedMemSpace() {
+    if (base != 0 && gpurt::freeHost(reinterpret_cast<void*>(base)) != gpurt::Success) forgetRuntimeError();
 }
 
 void PinnedMemSpace::release() {
     if (base == 0) return;
     void* p = reinterpret_cast<void*>(base);
     base = 0;
-    if (gpurt::freeHost(p) != gpurt::Success) orvaRaise(ORVA_INTERNAL_ERROR, "memspace", 38);
+    if (gpurt::freeHost(p) != gpurt::Success) raiseRuntimeFailure(ORVA_INTERNAL_ERROR, "memspace", 38);
 }

@@ -13,6 +13,9 @@ struct MemSpace {
     uint32_t allocatedBytes = 0;  // low 32 bits of size, set at allocation
 
     MemSpace() = default;
+    // A space that still holds its block (its owner was never finished, or
+    // did not release it) frees it quietly.
+    ~MemSpace();
     MemSpace(const MemSpace&) = delete;
     MemSpace& operator=(const MemSpace&) = delete;
 
@@ -34,6 +37,7 @@ struct PinnedMemSpace {
     uint32_t allocatedBytes = 0;
 
     PinnedMemSpace() = default;
+    ~PinnedMemSpace();
     PinnedMemSpace(const PinnedMemSpace&) = delete;
     PinnedMemSpace& operator=(const PinnedMemSpace&) = delete;
 

@@ -31,14 +31,15 @@ ORVA_API orvaStatus_t orvaGpuTimerCreate(orvaGpuTimerHandle_t* handle) {
         t = new orvaGpuTimer;
         t->start = new gpurt::Event(nullptr);
         t->stop = new gpurt::Event(nullptr);
-        if (gpurt::eventCreate(t->start) != gpurt::Success) orvaRaise(ORVA_INTERNAL_ERROR, "orvagputimer", 32);
-        if (gpurt::eventCreate(t->stop) != gpurt::Success) orvaRaise(ORVA_INTERNAL_ERROR, "orvagputimer", 36);
+        if (gpurt::eventCreate(t->start) != gpurt::Success) raiseRuntimeFailure(ORVA_INTERNAL_ERROR, "orvagputimer", 32);
+        if (gpurt::eventCreate(t->stop) != gpurt::Success) raiseRuntimeFailure(ORVA_INTERNAL_ERROR, "orvagputimer", 36);
         publishHandle(handle, t, HandleKind::GpuTimer);
     });
     if (status != ORVA_OK && t) {
         // Nothing of a failed create stays behind, events included.
         if (t->start && *t->start) (void)gpurt::eventDestroy(*t->start);
         if (t->stop && *t->stop) (void)gpurt::eventDestroy(*t->stop);
+        forgetRuntimeError();
         freeTimer(t);
     }
     return status;
@@ -48,7 +49,7 @@ ORVA_API orvaStatus_t orvaGpuTimerStart(orvaGpuTimerHandle_t handle) {
     return untracedCall([&] {
         orvaGpuTimer* t = timerOf(handle);
         if (gpurt::eventRecord(*t->start, globalStream()) != gpurt::Success)
-            orvaRaise(ORVA_INTERNAL_ERROR, "orvagputimer", 42);
+            raiseRuntimeFailure(ORVA_INTERNAL_ERROR, "orvagputimer", 42);
     });
 }
 
@@ -56,7 +57,7 @@ ORVA_API orvaStatus_t orvaGpuTimerStop(orvaGpuTimerHandle_t handle) {
     return untracedCall([&] {
         orvaGpuTimer* t = timerOf(handle);
         if (gpurt::eventRecord(*t->stop, globalStream()) != gpurt::Success)
-            orvaRaise(ORVA_INTERNAL_ERROR, "orvagputimer", 48);
+            raiseRuntimeFailure(ORVA_INTERNAL_ERROR, "orvagputimer", 48);
     });
 }
 
@@ -64,10 +65,10 @@ ORVA_API orvaStatus_t orvaGpuTimerGetTime(orvaGpuTimerHandle_t handle, float* mi
     return untracedCall([&] {
         orvaGpuTimer* t = timerOf(handle);
         if (!milliseconds) orvaRaise(ORVA_INVALID_VALUE, "orvagputimer", 53);
-        if (gpurt::eventSynchronize(*t->stop) != gpurt::Success) orvaRaise(ORVA_INTERNAL_ERROR, "orvagputimer", 55);
+        if (gpurt::eventSynchronize(*t->stop) != gpurt::Success) raiseRuntimeFailure(ORVA_INTERNAL_ERROR, "orvagputimer", 55);
         float ms = 0.0f;
         if (gpurt::eventElapsedTime(&ms, *t->start, *t->stop) != gpurt::Success)
-            orvaRaise(ORVA_INTERNAL_ERROR, "orvagputimer", 59);
+            raiseRuntimeFailure(ORVA_INTERNAL_ERROR, "orvagputimer", 59);
         *milliseconds = ms;
     });
 }
@@ -84,14 +85,14 @@ ORVA_API orvaStatus_t orvaGpuTimerDestroy(orvaGpuTimerHandle_t handle) {
         if (*t->start) {
             if (gpurt::eventDestroy(*t->start) != gpurt::Success) {
                 registerHandle(t, HandleKind::GpuTimer);
-                orvaRaise(ORVA_INTERNAL_ERROR, "orvagputimer", 65);
+                raiseRuntimeFailure(ORVA_INTERNAL_ERROR, "orvagputimer", 65);
             }
             *t->start = nullptr;
         }
         if (*t->stop) {
             if (gpurt::eventDestroy(*t->stop) != gpurt::Success) {
                 registerHandle(t, HandleKind::GpuTimer);
-                orvaRaise(ORVA_INTERNAL_ERROR, "orvagputimer", 69);
+                raiseRuntimeFailure(ORVA_INTERNAL_ERROR, "orvagputimer", 69);
             }
             *t->stop = nullptr;
         }

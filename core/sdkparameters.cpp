@@ -2,6 +2,7 @@
 #include "sdkparameters.h"
 
 #include "gpurt/gpurt.h"
+#include "streamglobal.h"
 
 namespace {
 
@@ -36,5 +37,5 @@ void clearSdkParametersSignature() {
 // The wait of processing calls (declared with the frame).
 void interfaceSynchronize() {
     if (!interfaceSynchronizationEnabled()) return;
-    if (gpurt::deviceSynchronize() != gpurt::Success) orvaRaise(ORVA_INTERNAL_ERROR, "globalmethods", 11);
+    if (gpurt::deviceSynchronize() != gpurt::Success) raiseRuntimeFailure(ORVA_INTERNAL_ERROR, "globalmethods", 11);
 }

@@ -3,9 +3,18 @@
 
 #include "orvaexception.h"
 
+void raiseRuntimeFailure(uint32_t status, const char* file, uint32_t line) {
+    forgetRuntimeError();
+    throw orvaException(status, file, line);
+}
+
+void raiseRuntimeFailure(uint32_t status, const char* file, uint32_t line, gpurt::Error error, const char* call) {
+    forgetRuntimeError();
+    throw orvaException(status, file, line, static_cast<uint32_t>(error), call);
+}
+
 void synchronizeGlobalStream() {
     gpurt::Error err = gpurt::streamSynchronize(globalStream());
     if (err != gpurt::Success)
-        throw orvaException(ORVA_EXECUTION_FAILURE, "StreamGlobal", 15, static_cast<uint32_t>(err),
-                            "cudaStreamSynchronize");
+        raiseRuntimeFailure(ORVA_EXECUTION_FAILURE, "StreamGlobal", 15, err, "cudaStreamSynchronize");
 }

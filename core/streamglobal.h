@@ -6,6 +6,17 @@
 
 #include "gpurt/gpurt.h"
 
+// After a runtime call whose failure this library reports as a status of its
+// own: reads (and so clears) the calling thread's last error, so that the
+// failure is reported once, by the call that met it, and not again by a
+// later launch check.  A sticky device fault stays: it is the device's state.
+inline void forgetRuntimeError() noexcept { (void)gpurt::getLastError(); }
+// The same, then raises status from file at line.
+[[noreturn]] void raiseRuntimeFailure(uint32_t status, const char* file, uint32_t line);
+// The same, carrying the runtime error and the failing call's name.
+[[noreturn]] void raiseRuntimeFailure(uint32_t status, const char* file, uint32_t line, gpurt::Error error,
+                                      const char* call);
+
 // The calling thread's per-thread default stream.
 inline gpurt::Stream globalStream() { return gpurt::streamPerThread; }
 // Waits for the per-thread stream; failure raises 13 with the runtime error

@@ -249,8 +249,11 @@ void traceAvailableMemory() {
     static const char* const label = "available memory (CUDA), KB";
     size_t freeBytes = 0, totalBytes = 0;
     const gpurt::Error e = gpurt::memGetInfo(&freeBytes, &totalBytes);
-    if (e != gpurt::Success)
+    if (e != gpurt::Success) {
         traceCudaResult(label, e);
-    else
+        // Traced here; the call goes on and its launch checks see only their own launches.
+        (void)gpurt::getLastError();
+    } else {
         traceParamInt(label, static_cast<int32_t>(freeBytes >> 10));
+    }
 }

@@ -38,6 +38,7 @@ void reset() {
         for (State::Armed& a : s.calls) a = State::Armed{};
         s.anyCallArmed.store(false);
         s.launchArmed.store(false);
+        s.launchSkip = 0;
         s.launchHasLabel = false;
         s.launchLabel.clear();
         s.faultNextKernel.store(false);
@@ -45,6 +46,7 @@ void reset() {
     s.pendingFault.store(Success);
     s.stickyError.store(Success);
     s.launches.store(0);
+    for (auto& c : s.callCounts) c.store(0);
     s.fixedPointFilterWeights.store(true);
     s.generation.fetch_add(1, std::memory_order_acq_rel);
 }
@@ -115,7 +117,18 @@ void failNextLaunch(Error error, const char* label) {
     s.launchError = error;
     s.launchHasLabel = label != nullptr;
     s.launchLabel = label ? label : "";
+    s.launchSkip = 0;
     s.launchArmed.store(true, std::memory_order_release);
+}
+
+void failLaunch(int nth, Error error) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.faultMutex);
+    s.launchError = error;
+    s.launchHasLabel = false;
+    s.launchLabel.clear();
+    s.launchSkip = nth > 0 ? nth - 1 : 0;
+    s.launchArmed.store(nth > 0, std::memory_order_release);
 }
 
 void faultNextKernel() { state().faultNextKernel.store(true, std::memory_order_release); }
@@ -139,6 +152,11 @@ size_t livePinnedBlocks() {
 }
 
 unsigned long long launchCount() { return state().launches.load(); }
+
+unsigned long long callCount(Call call) {
+    const int i = static_cast<int>(call);
+    return i >= 0 && i < kCallKinds ? state().callCounts[i].load() : 0;
+}
 
 size_t liveTextureObjects() {
     State& s = state();

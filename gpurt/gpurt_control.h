@@ -39,6 +39,9 @@ void failCall(Call call, int nth, Error error);
 // The next launch (of the given label only, when label is not null) fails
 // at launch with error; nothing runs.
 void failNextLaunch(Error error, const char* label = nullptr);
+// The nth launch from now (1 = the next one, any label) fails at launch
+// with error; nth 0 disarms.
+void failLaunch(int nth, Error error);
 // The next launch runs and then faults as an illegal memory access: a
 // sticky ErrorIllegalAddress reported by the next synchronisation or call.
 void faultNextKernel();
@@ -48,6 +51,7 @@ size_t liveDeviceAllocations();
 size_t liveDeviceBytes();   // bytes as requested
 size_t livePinnedBlocks();
 unsigned long long launchCount();  // launches that ran since reset
+unsigned long long callCount(Call call);  // calls of that kind made since reset
 size_t liveTextureObjects();  // over linear memory and over arrays
 size_t liveArrays();
 

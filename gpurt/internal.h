@@ -74,6 +74,7 @@ struct State {
     Armed calls[kCallKinds];
     std::atomic<bool> anyCallArmed{false};
     std::atomic<bool> launchArmed{false};
+    int launchSkip = 0;  // launches let through before the armed one fails
     Error launchError = Success;
     bool launchHasLabel = false;
     std::string launchLabel;
@@ -85,6 +86,8 @@ struct State {
     std::atomic<int> stickyError{Success};
 
     std::atomic<unsigned long long> launches{0};
+    // Calls made of each kind that can be made to fail (since reset).
+    std::atomic<unsigned long long> callCounts[kCallKinds] = {};
     // Weights of linear texture filtering (control::setFixedPointFilterWeights).
     std::atomic<bool> fixedPointFilterWeights{true};
     // Bumped by control::reset: per-thread slots of an older generation

@@ -144,6 +144,10 @@ Error injectedLaunch(const char* label) {
     std::lock_guard<std::mutex> lock(s.faultMutex);
     if (!s.launchArmed.load(std::memory_order_relaxed)) return Success;
     if (s.launchHasLabel && s.launchLabel != (label ? label : "")) return Success;
+    if (s.launchSkip > 0) {
+        --s.launchSkip;
+        return Success;
+    }
     s.launchArmed.store(false, std::memory_order_release);
     return s.launchError;
 }

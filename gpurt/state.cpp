@@ -62,6 +62,7 @@ Error fail(Error e) {
 
 Error injected(control::Call call) {
     State& s = state();
+    s.callCounts[static_cast<int>(call)].fetch_add(1, std::memory_order_relaxed);
     if (!s.anyCallArmed.load(std::memory_order_acquire)) return Success;
     std::lock_guard<std::mutex> lock(s.faultMutex);
     State::Armed& a = s.calls[static_cast<int>(call)];

@@ -502,9 +502,9 @@ void orvaMG16<Trait, M>::init(uint32_t maxWidth, uint32_t maxHeight, orvaDeviceS
     table_.gridHeight = mgGridY(table_.paddedHeight);
     orvaDebayer<Trait, M>::init(maxWidth, maxHeight, source, destination);
     int device = 0;
-    if (gpurt::getDevice(&device) != gpurt::Success) orvaRaise(ORVA_INTERNAL_ERROR, "debayermg16", 47);
+    if (gpurt::getDevice(&device) != gpurt::Success) raiseRuntimeFailure(ORVA_INTERNAL_ERROR, "debayermg16", 47);
     gpurt::DeviceProp prop{};
-    if (gpurt::getDeviceProperties(&prop, device) != gpurt::Success) orvaRaise(ORVA_INTERNAL_ERROR, "debayermg16", 53);
+    if (gpurt::getDeviceProperties(&prop, device) != gpurt::Success) raiseRuntimeFailure(ORVA_INTERNAL_ERROR, "debayermg16", 53);
     sharedMemPerMultiprocessor_ = prop.sharedMemPerMultiprocessor;
 }
 

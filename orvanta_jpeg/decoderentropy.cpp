@@ -207,12 +207,12 @@ StreamWorkArea::StreamWorkArea(uint64_t capacityBytes, bool checkBytestream)
     const gpurt::Error e = gpurt::eventCreate(&event);
     if (e != gpurt::Success) {
         event = nullptr;
-        throw orvaException(ORVA_EXECUTION_FAILURE, "ByteStuffing", 52, e, "cudaEventCreate");
+        raiseRuntimeFailure(ORVA_EXECUTION_FAILURE, "ByteStuffing", 52, e, "cudaEventCreate");
     }
 }
 
 StreamWorkArea::~StreamWorkArea() {
-    if (event) gpurt::eventDestroy(event);
+    if (event && gpurt::eventDestroy(event) != gpurt::Success) forgetRuntimeError();
     releaseInDestructor(pinned);
     releaseInDestructor(device);
 }
@@ -315,7 +315,7 @@ void launchUnstuff(StreamWorkArea& work, uint8_t* unstuffed, uint32_t* segmentEn
     if (work.check) {
         copyAsync(work.hostTotals.data(), totals, 2, gpurt::MemcpyDeviceToHost);
         const gpurt::Error e = gpurt::eventRecord(work.event, globalStream());
-        if (e != gpurt::Success) throw orvaException(ORVA_EXECUTION_FAILURE, "ByteStuffing", 262, e, "cudaEventRecord");
+        if (e != gpurt::Success) raiseRuntimeFailure(ORVA_EXECUTION_FAILURE, "ByteStuffing", 262, e, "cudaEventRecord");
     }
     if (chunks > 0) {
         launchStage("BytestreamUnstuffKernel", foldedGrid(threadBlocks), 256, [=](const gpurt::BlockIdx& b) {
@@ -339,7 +339,7 @@ void launchUnstuff(StreamWorkArea& work, uint8_t* unstuffed, uint32_t* segmentEn
     }, "ByteStuffing", 259);
     if (work.check) {
         const gpurt::Error e = gpurt::eventSynchronize(work.event);
-        if (e != gpurt::Success) throw orvaException(ORVA_EXECUTION_FAILURE, "ByteStuffing", 265, e, "cudaEventSynchronize");
+        if (e != gpurt::Success) raiseRuntimeFailure(ORVA_EXECUTION_FAILURE, "ByteStuffing", 265, e, "cudaEventSynchronize");
         // The end-of-image marker ends the last segment.
         if (work.hostTotals.data()[0] != segmentCount) orvaRaise(ORVA_BITSTREAM_CORRUPT, "ByteStuffing", 268);
     }

@@ -304,7 +304,7 @@ void launchGlobalScan(const uint32_t* lengths, uint32_t n, uint32_t* offsets, ui
     gpurt::launchPerBlock(config(1, gpurt::Dim3(32), "SumUpdatesKernel"), SumUpdatesKernel{chunks, chunkSums, total});
     copyAsync(hostTotal, total, 1, gpurt::MemcpyDeviceToHost);
     const gpurt::Error e = gpurt::eventRecord(event, globalStream());
-    if (e != gpurt::Success) throw orvaException(ORVA_EXECUTION_FAILURE, "memspace", 476, e, "cudaEventRecord");
+    if (e != gpurt::Success) raiseRuntimeFailure(ORVA_EXECUTION_FAILURE, "memspace", 476, e, "cudaEventRecord");
     gpurt::launchPerBlock(config(divUp(n, 1024), gpurt::Dim3(32, 16), "ApplySumKernel"),
                           ApplySumKernel{n, offsets, chunkSums});
     checkKernelLaunch("GlobalScan");

@@ -55,7 +55,7 @@ class JpegEncoder final : public AttachableComponent, public IEncoder {
 public:
     JpegEncoder() : AttachableComponent(nullptr) {}
     ~JpegEncoder() override {
-        if (sizeEvent) gpurt::eventDestroy(sizeEvent);
+        if (sizeEvent && gpurt::eventDestroy(sizeEvent) != gpurt::Success) forgetRuntimeError();
         releaseInDestructor(pinnedSpace);
     }
 
@@ -70,7 +70,7 @@ public:
         const gpurt::Error e = gpurt::eventCreate(&sizeEvent);
         if (e != gpurt::Success) {
             sizeEvent = nullptr;
-            throw orvaException(ORVA_EXECUTION_FAILURE, "orvaencoder", 56, e, "cudaEventCreate");
+            raiseRuntimeFailure(ORVA_EXECUTION_FAILURE, "orvaencoder", 56, e, "cudaEventCreate");
         }
         source = src;
         const EncoderCapacity cap = encoderCapacity(maxWidth, maxHeight);
@@ -225,7 +225,7 @@ private:
 
         const gpurt::Error e = gpurt::eventSynchronize(sizeEvent);
         if (e != gpurt::Success)
-            throw orvaException(ORVA_EXECUTION_FAILURE, "orvaencoder", 290, e, "cudaEventSynchronize");
+            raiseRuntimeFailure(ORVA_EXECUTION_FAILURE, "orvaencoder", 290, e, "cudaEventSynchronize");
         const uint64_t size = uint64_t(*hostStreamSize.data()) + 2 * groups;
         info->bytestreamSize = static_cast<uint32_t>(size);
         if constexpr (RecordTraits<Record>::async) {
