@@ -1,8 +1,9 @@
-// libFuzzer target: any bytes through the JFIF parser and the JPEG decoder
-// (gray and RGB destinations, with and without the check flag), and any
+// libFuzzer target: files (inputs that start with SOI) through the JFIF
+// parser and the JPEG decoders of every destination format, and any other
 // bytes as the entropy-coded data of a fixed record.
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "jfif/jfif_parser.h"
@@ -11,13 +12,26 @@
 
 namespace {
 
+// Decoders of every destination format, with and without the bytestream
+// check, and one whose maxima are smaller than most inputs.
 struct Decoders {
-    orvaJpegDecoderHandle_t h[4] = {};
+    struct Spec {
+        orvaSurfaceFormat_t format;
+        uint32_t maxWidth, maxHeight;
+        bool check;
+    };
+    static constexpr Spec kSpecs[] = {
+        {ORVA_I8, 128, 128, false},    {ORVA_I8, 128, 128, true},      {ORVA_RGB8, 128, 128, false},
+        {ORVA_RGB8, 128, 128, true},   {ORVA_CrCbY8, 128, 128, true},  {ORVA_YCbCr8, 128, 128, true},
+        {static_cast<orvaSurfaceFormat_t>(12), 128, 128, true},        {ORVA_RGB8, 64, 64, true},
+    };
+    orvaJpegDecoderHandle_t h[std::size(kSpecs)] = {};
     Decoders() {
         orvaDeviceSurfaceBufferHandle_t dst = nullptr;
-        const orvaSurfaceFormat_t formats[4] = {ORVA_I8, ORVA_I8, ORVA_RGB8, ORVA_RGB8};
-        for (int i = 0; i < 4; ++i)
-            if (orvaJpegDecoderCreate(&h[i], formats[i], 128, 128, i % 2 == 1, &dst) != ORVA_OK) __builtin_trap();
+        for (size_t i = 0; i < std::size(kSpecs); ++i)
+            if (orvaJpegDecoderCreate(&h[i], kSpecs[i].format, kSpecs[i].maxWidth, kSpecs[i].maxHeight,
+                                      kSpecs[i].check, &dst) != ORVA_OK)
+                __builtin_trap();
     }
 };
 
@@ -31,17 +45,21 @@ bool allowed(orvaStatus_t s) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Decoders decoders;
     if (size < 2) return 0;
-    // An exact copy, so that reads past the input are seen.
-    std::vector<uint8_t> bytes(data + 1, data + size);
     orvaJfifInfo_t info;
-    if (data[0] & 1) {
+    std::vector<uint8_t> bytes;
+    if (data[0] == 0xFF && data[1] == 0xD8) {
+        // A file (it starts with SOI): through the parser, every byte of it.
+        // An exact copy, so that reads past the input are seen.
+        bytes.assign(data, data + size);
         const orvaStatus_t ps = jfif::parseFile(bytes.data(), bytes.size(), &info);
         if (ps != ORVA_OK) {
             if (ps != ORVA_INVALID_FORMAT && ps != ORVA_UNSUPPORTED_FORMAT) __builtin_trap();
             return 0;
         }
     } else {
-        // The bytes as the scan of a 64 x 64 image with the standard tables.
+        // Byte 0 chooses the layout and restart interval; the other bytes
+        // are the scan of a 64 x 64 image with the standard tables.
+        bytes.assign(data + 1, data + size);
         std::memset(&info, 0, sizeof(info));
         info.jpegFmt = (data[0] >> 1) & 3;
         info.width = 64;
