@@ -275,6 +275,14 @@ TEST_F(Affine, CreateRefusals) {
     gpurt::control::failCall(gpurt::control::Call::Malloc, 1, gpurt::ErrorMemoryAllocation);
     EXPECT_EQ(orvaAffineCreate(&h, 7, 100, 50, src.handle(), &dst), ORVA_INSUFFICIENT_DEVICE_MEMORY);
     h = create(7, src);
+    // A live handle of another component is not an affine handle.
+    orvaCropHandle_t crop = nullptr;
+    orvaDeviceSurfaceBufferHandle_t cropped = nullptr;
+    ASSERT_EQ(orvaCropCreate(&crop, 100, 50, 100, 50, src.handle(), &cropped), ORVA_OK);
+    EXPECT_EQ(orvaAffineTransform(reinterpret_cast<orvaAffineHandle_t>(crop), ORVA_AFFINE_FLIP, 100, 50),
+              ORVA_INVALID_HANDLE);
+    EXPECT_EQ(orvaCropTransform(reinterpret_cast<orvaCropHandle_t>(h), 100, 50, 0, 0, 1, 1), ORVA_INVALID_HANDLE);
+    ASSERT_EQ(orvaCropDestroy(crop), ORVA_OK);
     ASSERT_EQ(orvaAffineDestroy(h), ORVA_OK);
     EXPECT_EQ(orvaAffineDestroy(h), ORVA_INVALID_HANDLE);
     EXPECT_EQ(orvaAffineTransform(h, ORVA_AFFINE_FLIP, 100, 50), ORVA_INVALID_HANDLE);
