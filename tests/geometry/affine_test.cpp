@@ -6,6 +6,8 @@
 #include <string>
 
 #include "geometry/geometry_fixture.h"
+#include "orvaexception.h"
+#include "orvanta_affine/geometrylaunch.h"
 
 namespace {
 
@@ -312,6 +314,45 @@ TEST_F(Affine, SourceChanges) {
     const HostImage got = geomtest::imageIn(geomtest::readAll(*dst), *dst);
     EXPECT_EQ(std::memcmp(got.row(0, 0), in.row(0, 0) + 29 * 3, 3), 0);
     ASSERT_EQ(orvaAffineDestroy(h), ORVA_OK);
+}
+
+// The launchers' own refusals, for callers other than the component: the
+// pitch test comes before the type and format tests; nothing is launched.
+TEST_F(Affine, LauncherRefusals) {
+    orvatest::OwnedSurface src(ORVA_I8, 8, 8), dst(ORVA_I8, 8, 8);
+    const GeometryPlanes planes{{src.surface.data(), nullptr, nullptr}, {dst.surface.data(), nullptr, nullptr}};
+    struct Case {
+        bool mirror;
+        uint32_t format, type, pitch;
+        uint32_t status;
+        const char* file;
+        uint32_t line;
+    } cases[] = {
+        {true, ORVA_I8, 3, 6, ORVA_UNAPPLICABLE_OPERATION, "MirrorKernelCode", 417},
+        {true, ORVA_I8, 4, 8, ORVA_INTERNAL_ERROR, "MirrorKernelCode", 443},
+        {true, ORVA_I10, 1, 16, ORVA_INTERNAL_ERROR, "MirrorKernelCode", 110},
+        {true, ORVA_RGB16, 2, 48, ORVA_INTERNAL_ERROR, "MirrorKernelCode", 393},
+        {false, ORVA_I8, 3, 6, ORVA_UNAPPLICABLE_OPERATION, "rotate", 40},
+        {false, ORVA_I8, 3, 8, ORVA_INTERNAL_ERROR, "rotate", 78},
+        {false, ORVA_I8, 2, 8, ORVA_INTERNAL_ERROR, "rotate", 78},
+        {false, ORVA_BGR8, 4, 24, ORVA_INTERNAL_ERROR, "Rotate180", 306},
+        {false, ORVA_I14, 8, 16, ORVA_INTERNAL_ERROR, "Rotate90Left", 129},
+        {false, ORVA_I14, 64, 16, ORVA_INTERNAL_ERROR, "Rotate90Right", 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.line));
+        const auto launches = gpurt::control::launchCount();
+        try {
+            if (c.mirror) launchMirror(c.format, c.type, planes, c.pitch, c.pitch, 2, 2);
+            else launchRotate(c.format, c.type, planes, c.pitch, c.pitch, 2, 2);
+            ADD_FAILURE() << "no refusal";
+        } catch (const orvaException& e) {
+            EXPECT_EQ(e.status(), c.status);
+            EXPECT_STREQ(e.file(), c.file);
+            EXPECT_EQ(e.line(), c.line);
+        }
+        EXPECT_EQ(gpurt::control::launchCount(), launches);
+    }
 }
 
 TEST_F(Affine, TraceLines) {

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "geometry/geometry_fixture.h"
+#include "orvaexception.h"
+#include "orvanta_affine/geometrylaunch.h"
+#include "orvanta_crop/crop.h"
 
 namespace {
 
@@ -247,6 +250,22 @@ TEST_F(Crop, SourceChanges) {
     ASSERT_EQ(orvaCropTransform(crop, 30, 20, 3, 4, 10, 10), ORVA_OK);
     EXPECT_EQ(geomtest::imageIn(geomtest::readAll(*dst), *dst).bytes, cutOnHost(in, 3, 4, 10, 10).bytes);
     ASSERT_EQ(orvaCropDestroy(crop), ORVA_OK);
+}
+
+// The launcher serves formats 0 to 5, 13 and 14 only.
+TEST_F(Crop, LauncherRefusesOtherFormats) {
+    orvatest::OwnedSurface src(ORVA_RGB16, 8, 8), dst(ORVA_RGB16, 8, 8);
+    const GeometryPlanes planes{{src.surface.data(), nullptr, nullptr}, {dst.surface.data(), nullptr, nullptr}};
+    for (uint32_t format : {6u, 7u, 8u, 9u, 10u, 11u, 12u}) {
+        try {
+            launchCrop(format, planes, 48, 48, 1, 0, 12, 8);
+            ADD_FAILURE() << format;
+        } catch (const orvaException& e) {
+            EXPECT_EQ(e.status(), ORVA_INTERNAL_ERROR);
+            EXPECT_STREQ(e.file(), "cropKernelCode");
+            EXPECT_EQ(e.line(), 364u);
+        }
+    }
 }
 
 TEST_F(Crop, TraceLinesAndLaunchFailure) {
