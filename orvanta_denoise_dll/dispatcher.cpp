@@ -17,7 +17,14 @@ constexpr int32_t kMaxLevels = 11;  // rows of thresholdsPerLevel
 // Formats with a colour stage: gray 8 to 16 bits, the 8-bit three-byte
 // formats and the planar 12- and 16-bit RGB.
 bool supportedFormat(uint32_t format) {
-    return format <= 6 || format == 10 || format == 11 || format == 13 || format == 14;
+    switch (format) {
+        case ORVA_I8: case ORVA_I10: case ORVA_I12: case ORVA_I14: case ORVA_I16:
+        case ORVA_RGB8: case ORVA_BGR8: case ORVA_CrCbY8: case ORVA_YCbCr8:
+        case ORVA_RGB12_PLANAR: case ORVA_RGB16_PLANAR:
+            return true;
+        default:
+            return false;
+    }
 }
 
 void checkParameters(const denoise_parameters_t* parameters) {
@@ -110,7 +117,7 @@ void Dispatcher::transform(const denoise_parameters_t* parameters, uint32_t widt
 
 void Dispatcher::transformBayerPlanes(const denoise_parameters_t* parameters, uint32_t width, uint32_t height) {
     const uint32_t format = source->surfaceFmt;
-    if (format != 0 && format != 2 && format != 4) {
+    if (format != ORVA_I8 && format != ORVA_I12 && format != ORVA_I16) {
         traceSurfaceFormat("Unsupported surface format", format);
         orvaRaise(ORVA_UNSUPPORTED_SURFACE, "dispatcher", 197);
     }

@@ -72,29 +72,6 @@ struct Cdf97 {
 
 inline float liftSum(float a, float b, bool add2) { return add2 ? (a + b) + 2.0f : a + b; }
 
-// A step on whole rows of a window (vertical lifting): rows r of the step's
-// parity that have both neighbours in the window, all nc columns.
-inline void liftRows(float* win, int nr, int nc, const Step& s) {
-    for (int r = s.odd ? 1 : 2; r + 1 < nr; r += 2) {
-        float* __restrict row = win + r * nc;
-        const float* __restrict up = win + (r - 1) * nc;
-        const float* __restrict dn = win + (r + 1) * nc;
-        if (s.add2) {
-            for (int c = 0; c < nc; ++c) row[c] = row[c] + s.c * ((up[c] + dn[c]) + 2.0f);
-        } else {
-            for (int c = 0; c < nc; ++c) row[c] = row[c] + s.c * (up[c] + dn[c]);
-        }
-    }
-}
-
-inline void scaleRows(float* win, int nr, int nc, float low, float high) {
-    for (int r = 0; r < nr; ++r) {
-        float* __restrict row = win + r * nc;
-        const float f = (r & 1) ? high : low;
-        for (int c = 0; c < nc; ++c) row[c] = row[c] * f;
-    }
-}
-
 // A step on the de-interleaved samples of one row (horizontal lifting):
 // s[i] at position 2i, d[i] at 2i + 1 of the window; n of each.
 inline void liftLine(float* __restrict s, float* __restrict d, int n, const Step& st) {
@@ -110,6 +87,21 @@ inline void liftLine(float* __restrict s, float* __restrict d, int n, const Step
         } else {
             for (int i = 1; i < n; ++i) s[i] = s[i] + st.c * (d[i - 1] + d[i]);
         }
+    }
+}
+
+// The steps of a wavelet with their parity and constant known at compile
+// time, so that each loop is a plain vector loop.
+template <bool Odd, bool Add2>
+inline void liftLineAs(float* __restrict s, float* __restrict d, int n, float c) {
+    liftLine(s, d, n, Step{Odd, c, Add2});
+}
+template <class Wv, bool Forward, int I = 0>
+inline void liftLineAll(float* __restrict s, float* __restrict d, int n) {
+    if constexpr (I < Wv::nSteps) {
+        constexpr Step st = Forward ? Wv::forward[I] : Wv::inverse[I];
+        liftLineAs<st.odd, st.add2>(s, d, n, st.c);
+        liftLineAll<Wv, Forward, I + 1>(s, d, n);
     }
 }
 
@@ -129,6 +121,23 @@ struct Columns {
     }
 };
 
+// A fixed number of floats (a loop the compiler vectorises; small block
+// copies are slower through the string instructions).
+template <int Count>
+inline void copyFloats(float* __restrict dst, const float* __restrict src) {
+#pragma GCC unroll 4
+    for (int i = 0; i < Count; ++i) dst[i] = src[i];
+}
+
+// The strip of a row that a later pair of rows will read: rows lie a
+// plane width apart, which the hardware's own prefetch does not follow.
+template <int NC>
+inline void prefetchRow(const float* plane, int64_t rowStart, int32_t first) {
+    const float* p = plane + rowStart + first;
+    for (int c = 0; c < NC; c += 16) __builtin_prefetch(p + c);
+    __builtin_prefetch(p + NC - 1);
+}
+
 // Band pointers of one level of a w x h input.
 struct Bands {
     float *ll, *hl, *lh, *hh;
@@ -142,15 +151,44 @@ struct Bands {
     }
 };
 
+// One step on a row of the vertical pass: row += c * (up + down).
+inline void liftRow(float* __restrict row, const float* __restrict up, const float* __restrict dn, int nc,
+                    const Step& s) {
+    if (s.add2) {
+        for (int c = 0; c < nc; ++c) row[c] = row[c] + s.c * ((up[c] + dn[c]) + 2.0f);
+    } else {
+        for (int c = 0; c < nc; ++c) row[c] = row[c] + s.c * (up[c] + dn[c]);
+    }
+}
+
+template <bool Add2>
+inline void liftRowAs(float* __restrict row, const float* __restrict up, const float* __restrict dn, int nc, float c) {
+    liftRow(row, up, dn, nc, Step{false, c, Add2});
+}
+
+// The rows of a block's vertical pass in flight: 8 rows of the position
+// grid, row p in slot p mod 8, in the block's shared memory.
+template <int NC>
+struct RowRing {
+    float* base;
+    float* operator()(int32_t p) const { return base + (p & 7) * NC; }
+};
+
 // Forward kernel: input plane w x h into the four bands at out.
+//
+// The vertical pass streams down the strip two rows at a time: with rows
+// q and q + 1 read, step i lifts position q - 1 - i (its neighbours are
+// complete), so rows q - 1 - n and q - n are finished (n steps) and go
+// through the horizontal pass into the bands.  The rows still in flight at
+// the end of a window are the apron carried into the next one.
 template <class Wv>
 struct ForwardKernel {
     static constexpr int AL = Wv::FL, AR = Wv::FR;
-    static constexpr int NR = Wv::R + AL + AR;
     static constexpr int NC = ((64 + AL + AR) + 1) & ~1;  // even: s and d alike
     static constexpr int NH = NC / 2;
-    static_assert(AL % 2 == 0, "windows start at even positions");
-    static_assert(NR * NC * sizeof(float) <= Wv::forwardShared, "the window fits the block's shared memory");
+    static constexpr int N = Wv::nSteps;
+    static_assert(AL == N && AL % 2 == 0, "the strip starts at an even position, one row a step above");
+    static_assert(8 * NC * sizeof(float) <= Wv::forwardShared, "the rows in flight fit the block's shared memory");
 
     const float* in;
     float* out;
@@ -164,56 +202,73 @@ struct ForwardKernel {
         if (x0 >= w || y0 >= h) return;
         const Columns<NC> cols(x0, AL, w);
         const Bands bands(out, w, h);
-        float raw[NR * NC];                              // carried input rows
-        float* win = static_cast<float*>(b.shared);      // the window being lifted
+        const RowRing<NC> row{static_cast<float*>(b.shared)};
         float s[NH], d[NH];
         const float low = Wv::scaled ? k * Wv::lowNorm : 1.0f;
         const float high = Wv::scaled ? invK * Wv::highNorm : 1.0f;
+        const int32_t start = y0 - AL;
 
-        for (int32_t wy = y0; wy < y1; wy += Wv::R) {
-            // Rows of positions [wy - AL, wy + R + AR): all read for the first
-            // window, the last AL + AR carried for the others.
-            int first = 0;
-            if (wy != y0) {
-                std::memmove(raw, raw + Wv::R * NC, sizeof(float) * (AL + AR) * NC);
-                first = AL + AR;
-            }
-            for (int r = first; r < NR; ++r) loadRow(raw + r * NC, fold(wy - AL + r, h), cols);
-            std::memcpy(win, raw, sizeof raw);
+        // The windows of R rows follow one another without a seam: the rows
+        // in flight when one window's last row is out are where the next
+        // window's lifting goes on.
+        for (int32_t q = start; q - 1 - N < y1; q += 2) {
+            prefetchRow(in, fold(q + 6, h), cols);
+            prefetchRow(in, fold(q + 7, h), cols);
+            loadRow(row(q), fold(q, h), cols);
+            loadRow(row(q + 1), fold(q + 1, h), cols);
             if (h > 1) {
-                for (const Step& st : Wv::forward) liftRows(win, NR, NC, st);
-                if (Wv::scaled) scaleRows(win, NR, NC, low, high);  // window rows start at even positions
-            } else if (Wv::scaled) {
-                scaleLine(win + AL * NC, NC, k);  // a column of one sample
+                liftRows<0>(row, q, start);
             }
-            const int32_t yEnd = std::min<int32_t>(wy + Wv::R, y1);
-            for (int32_t y = wy; y < yEnd; ++y) {
-                const float* row = win + (y - wy + AL) * NC;
+            for (int32_t y = std::max(q - 1 - N, y0); y <= q - N && y < y1; ++y) {
                 const bool lowRow = (y & 1) == 0;
+                const float vertical = h > 1 ? (lowRow ? low : high) : k;  // a column of one sample: k
+                horizontal(row(y), s, d, vertical, low, high);
                 float* sOut = (lowRow ? bands.ll : bands.lh) + int64_t(y >> 1) * bands.sw;
                 float* dOut = (lowRow ? bands.hl : bands.hh) + int64_t(y >> 1) * bands.dw;
-                horizontal(row, s, d, low, high);
                 storeRow(sOut, dOut, s, d, x0, bands);
             }
         }
     }
 
+    // Step I lifts position q - 1 - I once its neighbours are complete.
+    template <int I>
+    static void liftRows(const RowRing<NC>& row, int32_t q, int32_t start) {
+        if constexpr (I < N) {
+            if (q - 2 - 2 * I < start) return;
+            constexpr Step st = Wv::forward[I];
+            liftRowAs<st.add2>(row(q - 1 - I), row(q - 2 - I), row(q - I), NC, st.c);
+            liftRows<I + 1>(row, q, start);
+        }
+    }
+
+    void prefetchRow(const float* plane, int32_t y, const Columns<NC>& cols) const {
+        dwt_lifting::prefetchRow<NC>(plane, int64_t(y) * w, std::max<int32_t>(0, std::min<int32_t>(cols.base, w - NC)));
+    }
+
     void loadRow(float* dst, int32_t y, const Columns<NC>& cols) const {
         const float* src = in + int64_t(y) * w;
         if (cols.contiguous) {
-            std::memcpy(dst, src + cols.base, sizeof(float) * NC);
+            copyFloats<NC>(dst, src + cols.base);
         } else {
             for (int c = 0; c < NC; ++c) dst[c] = src[cols.index[c]];
         }
     }
 
-    void horizontal(const float* row, float* s, float* d, float low, float high) const {
-        for (int i = 0; i < NH; ++i) {
-            s[i] = row[2 * i];
-            d[i] = row[2 * i + 1];
+    // The vertical normalisation of the row (9/7), then the horizontal pass.
+    void horizontal(const float* row, float* s, float* d, float vertical, float low, float high) const {
+        if (Wv::scaled) {
+            for (int i = 0; i < NH; ++i) {
+                s[i] = row[2 * i] * vertical;
+                d[i] = row[2 * i + 1] * vertical;
+            }
+        } else {
+            for (int i = 0; i < NH; ++i) {
+                s[i] = row[2 * i];
+                d[i] = row[2 * i + 1];
+            }
         }
         if (w > 1) {
-            for (const Step& st : Wv::forward) liftLine(s, d, NH, st);
+            liftLineAll<Wv, true>(s, d, NH);
             if (Wv::scaled) {
                 scaleLine(s, NH, low);
                 scaleLine(d, NH, high);
@@ -234,13 +289,20 @@ struct ForwardKernel {
 };
 
 // Inverse kernel: the four bands at in back into the plane out (w x h).
+//
+// Each row of the position grid is first reconstructed horizontally (low
+// rows from LL and HL, high rows from LH and HH) and normalised; the
+// vertical pass then streams as in the forward kernel: with rows q and
+// q + 1 in, step i undoes position q - i, and rows q - n + 1 and q - n + 2
+// are finished.
 template <class Wv>
 struct InverseKernel {
     static constexpr int AL = Wv::IL, AR = Wv::IR;
-    static constexpr int NR = Wv::R + AL + AR;
     static constexpr int NC = ((64 + AL + AR) + 1) & ~1;
     static constexpr int NH = NC / 2;
-    static_assert(AL % 2 == 0, "windows start at even positions");
+    static constexpr int N = Wv::nSteps;
+    static_assert(AL % 2 == 0 && AL >= N - 1, "the strip starts at an even position above the steps' reach");
+    static_assert(8 * NC * sizeof(float) <= Wv::inverseShared, "the rows in flight fit the block's shared memory");
 
     const float* in;
     float* out;
@@ -254,43 +316,59 @@ struct InverseKernel {
         if (x0 >= w || y0 >= h) return;
         const Columns<NC> cols(x0, AL, w);
         const Bands bands(const_cast<float*>(in), w, h);
-        float rows[NR * NC];  // rows after the horizontal pass, carried
-        float win[NR * NC];   // the window being lifted vertically
+        const RowRing<NC> row{static_cast<float*>(b.shared)};
         float s[NH], d[NH];
         const float low = Wv::scaled ? invK * Wv::highNorm : 1.0f;
         const float high = Wv::scaled ? k * Wv::lowNorm : 1.0f;
         const int32_t ncols = std::min<int32_t>(64, w - x0);
+        const int32_t start = y0 - AL;
 
-        for (int32_t wy = y0; wy < y1; wy += Wv::R) {
-            int first = 0;
-            if (wy != y0) {
-                std::memmove(rows, rows + Wv::R * NC, sizeof(float) * (AL + AR) * NC);
-                first = AL + AR;
-            }
-            for (int r = first; r < NR; ++r) horizontalRow(rows + r * NC, fold(wy - AL + r, h), cols, bands, s, d);
-            std::memcpy(win, rows, sizeof rows);
+        for (int32_t q = start; q - N + 1 < y1; q += 2) {
+            prefetchBandRows(bands, fold(q + 6, h), cols);
+            prefetchBandRows(bands, fold(q + 7, h), cols);
+            horizontalRow(row(q), fold(q, h), cols, bands, s, d, h > 1 ? low : invK);
+            horizontalRow(row(q + 1), fold(q + 1, h), cols, bands, s, d, h > 1 ? high : invK);
             if (h > 1) {
-                if (Wv::scaled) scaleRows(win, NR, NC, low, high);
-                for (const Step& st : Wv::inverse) liftRows(win, NR, NC, st);
-            } else if (Wv::scaled) {
-                scaleLine(win + AL * NC, NC, invK);
+                liftRows<0>(row, q, start);
             }
-            const int32_t yEnd = std::min<int32_t>(wy + Wv::R, y1);
-            for (int32_t y = wy; y < yEnd; ++y)
-                std::memcpy(out + int64_t(y) * w + x0, win + (y - wy + AL) * NC + AL, sizeof(float) * ncols);
+            for (int32_t y = std::max(q - N + 1, y0); y <= q - N + 2 && y < y1; ++y)
+                std::memcpy(out + int64_t(y) * w + x0, row(y) + AL, sizeof(float) * ncols);
         }
     }
 
-    // Row y of the vertical position grid, reconstructed horizontally:
-    // low rows from LL and HL, high rows from LH and HH.
-    void horizontalRow(float* dst, int32_t y, const Columns<NC>& cols, const Bands& bands, float* s, float* d) const {
+    // Step I undoes position q - I once its neighbours are complete.
+    template <int I>
+    static void liftRows(const RowRing<NC>& row, int32_t q, int32_t start) {
+        if constexpr (I < N) {
+            if (q - 1 - 2 * I < start) return;
+            constexpr Step st = Wv::inverse[I];
+            liftRowAs<st.add2>(row(q - I), row(q - I - 1), row(q - I + 1), NC, st.c);
+            liftRows<I + 1>(row, q, start);
+        }
+    }
+
+    void prefetchBandRows(const Bands& bands, int32_t y, const Columns<NC>& cols) const {
+        const bool lowRow = (y & 1) == 0;
+        const int32_t k0 = std::max<int32_t>(0, cols.base / 2);
+        if (bands.sw >= NH)
+            dwt_lifting::prefetchRow<NH>(lowRow ? bands.ll : bands.lh, int64_t(y >> 1) * bands.sw,
+                                         std::min<int32_t>(k0, bands.sw - NH));
+        if (bands.dw >= NH)
+            dwt_lifting::prefetchRow<NH>(lowRow ? bands.hl : bands.hh, int64_t(y >> 1) * bands.dw,
+                                         std::min<int32_t>(k0, bands.dw - NH));
+    }
+
+    // Row y of the vertical position grid, reconstructed horizontally and
+    // multiplied by its vertical normalisation (9/7).
+    void horizontalRow(float* dst, int32_t y, const Columns<NC>& cols, const Bands& bands, float* s, float* d,
+                       float vertical) const {
         const bool lowRow = (y & 1) == 0;
         const float* sRow = (lowRow ? bands.ll : bands.lh) + int64_t(y >> 1) * bands.sw;
         const float* dRow = (lowRow ? bands.hl : bands.hh) + int64_t(y >> 1) * bands.dw;
         if (cols.contiguous) {
             const int32_t k0 = cols.base / 2;
-            std::memcpy(s, sRow + k0, sizeof(float) * NH);
-            std::memcpy(d, dRow + k0, sizeof(float) * NH);
+            copyFloats<NH>(s, sRow + k0);
+            copyFloats<NH>(d, dRow + k0);
         } else {
             for (int i = 0; i < NH; ++i) {
                 const int32_t fs = cols.index[2 * i], fd = cols.index[2 * i + 1];
@@ -303,13 +381,20 @@ struct InverseKernel {
                 scaleLine(s, NH, invK * Wv::highNorm);
                 scaleLine(d, NH, k * Wv::lowNorm);
             }
-            for (const Step& st : Wv::inverse) liftLine(s, d, NH, st);
+            liftLineAll<Wv, false>(s, d, NH);
         } else if (Wv::scaled) {
             scaleLine(s, NH, invK);
         }
-        for (int i = 0; i < NH; ++i) {
-            dst[2 * i] = s[i];
-            dst[2 * i + 1] = d[i];
+        if (Wv::scaled) {
+            for (int i = 0; i < NH; ++i) {
+                dst[2 * i] = s[i] * vertical;
+                dst[2 * i + 1] = d[i] * vertical;
+            }
+        } else {
+            for (int i = 0; i < NH; ++i) {
+                dst[2 * i] = s[i];
+                dst[2 * i + 1] = d[i];
+            }
         }
     }
 };
