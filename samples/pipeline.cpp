@@ -3,6 +3,7 @@
 //   raw Bayer frame (a synthetic test chart, or a raw file)
 //     -> import (or unpack packed 12-bit raw, then convert to 8 bits)
 //     -> debayer (HQLI, DFPD or MG)
+//     -> wavelet denoise (orvanta_denoise, with --denoise)
 //     -> export to host (PPM) and JPEG encode (JFIF file)
 //
 // and a decode mode: a baseline .jpg file in, a PPM out.  Every stage is timed
@@ -21,6 +22,7 @@
 #include "jfif/jfif_parser.h"
 #define ORVA_SAMPLE_HAS_DECODER 1
 #endif
+#include "orvanta_denoise.h"
 #include "orvanta_sdk.h"
 
 namespace {
@@ -47,6 +49,8 @@ struct Options {
     float blackLevels[3] = {0, 0, 0};
     bool whiteBalance = false;  // --wb R,G1,G2,B: gains by colour
     float gains[4] = {1, 1, 1, 1};
+    bool denoise = false;       // --denoise T: wavelet denoise of the demosaiced frame
+    float denoiseThreshold = 0;
 };
 
 void usage() {
@@ -67,7 +71,8 @@ void usage() {
         "  --flip v|h          flip it upside down (v) or mirror it left to right (h)\n"
         "  --rotate 90|180|270 rotate it clockwise (crop, flip, rotation in that order)\n"
         "  --black R,G,B       subtract black levels from a 12- or 16-bit frame (before the debayer)\n"
-        "  --wb R,G1,G2,B      white balance gains (G1 the greens of the even rows), any depth\n");
+        "  --wb R,G1,G2,B      white balance gains (G1 the greens of the even rows), any depth\n"
+        "  --denoise T         wavelet denoise after the debayer (CDF 9/7, soft threshold T, 5 levels)\n");
 }
 
 bool check(orvaStatus_t s, const char* what) {
@@ -132,6 +137,9 @@ bool parse(int argc, char** argv, Options& o) {
             float* g = o.gains;
             if (std::sscanf(v, "%f,%f,%f,%f", &g[0], &g[1], &g[2], &g[3]) != 4) return false;
             o.whiteBalance = true;
+        } else if (a == "--denoise") {
+            o.denoiseThreshold = static_cast<float>(std::atof(v));
+            o.denoise = true;
         }
         else return false;
     }
@@ -259,6 +267,7 @@ int runEncodePipeline(const Options& o) {
     orvaRawUnpackerHandle_t unpacker = nullptr;
     orvaSurfaceConverterHandle_t converter = nullptr;
     orvaDebayerHandle_t debayer = nullptr;
+    orvaDenoiseHandle_t denoiser = nullptr;
     orvaCropHandle_t cropper = nullptr;
     orvaAffineHandle_t flipper = nullptr, rotator = nullptr;
     orvaExportToHostHandle_t exporter = nullptr;
@@ -338,6 +347,29 @@ int runEncodePipeline(const Options& o) {
         timer.start();
         if (!check(orvaDebayerTransform(debayer, o.pattern, w, h), "debayer")) break;
         timer.stop(o.algorithm == ORVA_HQLI ? "debayer HQLI" : o.algorithm == ORVA_DFPD ? "debayer DFPD" : "debayer MG");
+
+        // 2a. Wavelet denoise of the demosaiced frame (the second library).
+        if (o.denoise) {
+            denoise_static_parameters_t sp{ORVA_THRESHOLD_FUNCTION_SOFT, ORVA_WAVELET_CDF97};
+            orvaDeviceSurfaceBufferInfo_t rgbInfo;
+            orvaGetDeviceSurfaceBufferInfo(rgb, &rgbInfo);
+            orvaDeviceSurfaceBufferHandle_t next = nullptr;
+            if (!check(orvaDenoiseCreate(&denoiser, orvaSurfaceFormat_t(rgbInfo.surfaceFmt), &sp, w, h, rgb, &next),
+                       "denoise create"))
+                break;
+            denoise_parameters_t p{};
+            p.levels = 5;
+            for (int k = 0; k < 3; ++k) {
+                p.gain[k] = 1.0f;
+                p.threshold[k] = o.denoiseThreshold;
+            }
+            for (auto& row : p.thresholdsPerLevel)
+                for (float& f : row) f = 1.0f;
+            timer.start();
+            if (!check(orvaDenoiseTransform(denoiser, &p, w, h), "denoise")) break;
+            timer.stop("wavelet denoise (CDF 9/7, soft, 5 levels)");
+            rgb = next;
+        }
 
         // 2b. Geometry on the demosaiced frame: crop, flip, rotation, in that order.
         orvaDeviceSurfaceBufferHandle_t out = rgb;
@@ -422,6 +454,7 @@ int runEncodePipeline(const Options& o) {
     if (rotator) orvaAffineDestroy(rotator);
     if (flipper) orvaAffineDestroy(flipper);
     if (cropper) orvaCropDestroy(cropper);
+    if (denoiser) orvaDenoiseDestroy(denoiser);
     if (debayer) orvaDebayerDestroy(debayer);
     if (converter) orvaSurfaceConverterDestroy(converter);
     if (balance) orvaImageFiltersDestroy(balance);
@@ -499,6 +532,11 @@ int main(int argc, char** argv) {
         std::free(devices);
     }
     if (!o.tracePath.empty() && !check(orvaTraceCreate(o.tracePath.c_str()), "orvaTraceCreate")) return 1;
+    // The denoise library traces into this trace and follows its switches.
+    void* sdkParameters = nullptr;
+    if (!check(orvaGetSdkParametersHandle(&sdkParameters), "orvaGetSdkParametersHandle") ||
+        !check(orvaDenoiseLibraryInit(sdkParameters), "orvaDenoiseLibraryInit"))
+        return 1;
 
     const int rc = o.decodeIn.empty() ? runEncodePipeline(o) : runDecode(o);
     if (!o.tracePath.empty()) orvaTraceClose();
