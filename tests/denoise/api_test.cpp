@@ -451,3 +451,40 @@ TEST_F(DenoiseApiTest, DestroyTracesAndInvalidatesTheHandle) {
     EXPECT_NE(text.find("Denoise. Destroy\n\thandle: "), std::string::npos) << text;
     EXPECT_NE(text.find("Denoise. Destroyed.\n\tavailable memory (CUDA), KB: "), std::string::npos) << text;
 }
+
+TEST_F(DenoiseApiTest, TheSecondColumnOfTheParametersActsOnTheCrPlane) {
+    // gain[1] = 0 clears every detail of plane 1: with the levels down to a
+    // 1 x 1 LL band, that plane (Cr) comes back flat, Cb does not.
+    OwnedSurface src(ORVA_RGB8, 8, 8);
+    fillRandom(src, 11);
+    Component c(src, ORVA_WAVELET_CDF97, ORVA_THRESHOLD_FUNCTION_HARD);
+    ASSERT_EQ(c.status, ORVA_OK);
+    denoise_parameters_t p = zeroParameters(11);
+    p.gain[1] = 0.0f;
+    ASSERT_EQ(orvaDenoiseTransform(c.handle, &p, 8, 8), ORVA_OK);
+    const std::vector<uint8_t> out = imageOf(*c.dst);
+    double crMin = 1e9, crMax = -1e9, cbMin = 1e9, cbMax = -1e9;
+    for (size_t i = 0; i + 2 < out.size(); i += 3) {
+        const double r = out[i], g = out[i + 1], b = out[i + 2];
+        const double cr = 0.5 * r - 0.41869 * g - 0.08131 * b, cb = -0.16875 * r - 0.33126 * g + 0.5 * b;
+        crMin = std::min(crMin, cr), crMax = std::max(crMax, cr);
+        cbMin = std::min(cbMin, cb), cbMax = std::max(cbMax, cb);
+    }
+    EXPECT_LT(crMax - crMin, 2.0);   // rounding of the three channels only
+    EXPECT_GT(cbMax - cbMin, 50.0);  // the random chroma is still there
+}
+
+TEST_F(DenoiseApiTest, AFailingLevelCopyIsAnExecutionFailureAndTheComponentStaysUsable) {
+    OwnedSurface src(ORVA_I16, 32, 32);
+    fillRandom(src, 5);
+    Component c(src, ORVA_WAVELET_CDF53);
+    ASSERT_EQ(c.status, ORVA_OK);
+    denoise_parameters_t p = zeroParameters(3);
+    gpurt::control::failCall(gpurt::control::Call::Memcpy, 1, gpurt::ErrorInvalidValue);
+    EXPECT_EQ(orvaDenoiseTransform(c.handle, &p, 32, 32), ORVA_EXECUTION_FAILURE);
+    gpurt::control::failCall(gpurt::control::Call::StreamSynchronize, 1, gpurt::ErrorLaunchFailure);
+    EXPECT_EQ(orvaDenoiseTransform(c.handle, &p, 32, 32), ORVA_EXECUTION_FAILURE);
+    gpurt::control::reset();
+    EXPECT_EQ(orvaDenoiseTransform(c.handle, &p, 32, 32), ORVA_OK);
+    EXPECT_EQ(imageOf(*c.dst), imageOf(src.surface));
+}
