@@ -1,19 +1,52 @@
 // Bad-pixel correction kernels: a sample far brighter than all its
 // neighbours becomes the largest neighbour, one far darker the smallest.
 // The kernels read a bordered work copy of the frame (border a = 2 on Bayer
-// frames, 1 on gray frames), so every neighbour lies inside the work copy.
+// frames, 1 on gray frames), so every neighbour lies inside the work copy;
+// only the samples inside the frame's width are written.
 #pragma once
+
+#include "filtermath.h"  // first: no floating-point contraction in this file
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
-#include "filtermath.h"
 #include "gpurt/gpurt.h"
 #include "streamglobal.h"
+#include "surfaceformat.h"
+#include "wordrows.h"
 
 // The fixed tolerance table, indexed by the top 8 bits of the sample.
 inline float badPixelThreshold(uint32_t index) { return index < 16 ? 0.7f : index < 64 ? 0.2f : 0.1f; }
+
+// A block's copy of the tolerance table, with the table as runs of equal
+// entries when it has few (the vector rows pick an entry by comparisons;
+// a table of more runs is read sample by sample).
+struct BadPixelTable {
+    static constexpr uint32_t kMaxRuns = 4;
+    float t[256];
+    uint32_t runs;  // 0: more than kMaxRuns runs
+    uint32_t runStart[kMaxRuns];
+    float runValue[kMaxRuns];
+
+    void stage(const float* thresholds) {
+        std::memcpy(t, thresholds, sizeof t);
+        runs = 0;
+        for (uint32_t i = 0; i < 256; ++i) {
+            if (i > 0 && std::memcmp(&t[i], &t[i - 1], sizeof(float)) == 0) continue;
+            if (runs == kMaxRuns) {
+                runs = 0;
+                return;
+            }
+            runStart[runs] = i;
+            runValue[runs] = t[i];
+            ++runs;
+        }
+    }
+};
 
 // The decision for one sample v with neighbour range lo .. hi and tolerance t.
 ORVA_FILTER_INLINE uint32_t badPixelDecide(uint32_t v, uint32_t lo, uint32_t hi, float t) {
@@ -23,92 +56,192 @@ ORVA_FILTER_INLINE uint32_t badPixelDecide(uint32_t v, uint32_t lo, uint32_t hi,
     return v;
 }
 
-// Whether sample (x, y) of a pattern is green: y + x odd for RGGB and BGGR,
-// even for GBRG and GRBG; other patterns mark no sample green.
-inline bool badPixelIsGreen(uint32_t pattern, uint32_t x, uint32_t y) {
-    if (pattern == 1 || pattern == 2) return ((x + y) & 1) == 1;
-    if (pattern == 3 || pattern == 4) return ((x + y) & 1) == 0;
-    return false;
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ORVA_BPC_VECTOR 1
+// Eight samples of the decision: v, lo, hi as 32-bit lanes.
+__attribute__((target("avx2,fma"), always_inline)) inline __m256i badPixelDecide8(__m256i v, __m256i lo, __m256i hi,
+                                                                                   __m256 t) {
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 fv = _mm256_cvtepi32_ps(v);
+    const __m256 up = _mm256_mul_ps(_mm256_cvtepi32_ps(hi), _mm256_add_ps(one, t));
+    const __m256 dn = _mm256_mul_ps(_mm256_cvtepi32_ps(lo), _mm256_sub_ps(one, t));
+    const __m256i isHot = _mm256_castps_si256(_mm256_cmp_ps(fv, up, _CMP_GT_OQ));
+    const __m256i isDead = _mm256_castps_si256(_mm256_cmp_ps(fv, dn, _CMP_LT_OQ));
+    return _mm256_blendv_epi8(_mm256_blendv_epi8(v, lo, isDead), hi, isHot);
 }
 
-// The block body shared by the three kernels: rows y0 .. y1 - 1 and columns
-// x0 .. x1 - 1 of the output (inside the frame), T the sample type, Bits
-// the bit depth, Bayer whether the 5 x 5 same-colour window is used.
+__attribute__((target("avx2,fma"), always_inline)) inline __m256i badPixelLoad(const uint16_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+// Samples 8 h .. 8 h + 7 of sixteen as 32-bit lanes.
+__attribute__((target("avx2,fma"), always_inline)) inline __m256i badPixelWiden(__m256i w, int h) {
+    return _mm256_cvtepu16_epi32(h ? _mm256_extracti128_si256(w, 1) : _mm256_castsi256_si128(w));
+}
+
+// Sixteen 16-bit samples at a time of output row y, columns x .. end - 1
+// (the caller keeps every read inside the work rows r), for a table of at
+// most kMaxRuns runs; returns the first column not done.  The same operations as the scalar body, lane by lane.
+template <uint32_t Bits, bool Bayer>
+__attribute__((target("avx2,fma"))) uint32_t badPixelRow16Avx2(const uint16_t* const* r, uint16_t* out, uint32_t x,
+                                                               uint32_t end, uint32_t y, uint32_t pattern,
+                                                               const BadPixelTable& table) {
+    constexpr uint32_t a = Bayer ? 2 : 1;
+    constexpr uint32_t mask = Bits >= 16 ? 0xFFFFu : ((1u << Bits) - 1u);
+    const __m256i vmask = _mm256_set1_epi32(int(mask));
+    const __m128i shift = _mm_cvtsi32_si128(int(Bits - 8));
+    // Green lanes: columns x + k with (x + k + y) of the pattern's parity.
+    const bool anyGreen = Bayer && pattern >= 1 && pattern <= 4;
+    const uint32_t parity = (pattern == 1 || pattern == 2) ? 1u : 0u;
+    const __m256i evenLanes = _mm256_set1_epi32(0x0000FFFF);
+    const uint16_t* c = r[a];
+    for (; x + 16 <= end; x += 16) {
+        const uint32_t j = x + a;
+        __m256i lo, hi;
+        if constexpr (Bayer) {
+            lo = hi = badPixelLoad(r[0] + j - 2);
+            const uint16_t* taps[7] = {r[0] + j, r[0] + j + 2, c + j - 2, c + j + 2, r[4] + j - 2, r[4] + j, r[4] + j + 2};
+            for (const uint16_t* p : taps) {
+                const __m256i s = badPixelLoad(p);
+                lo = _mm256_min_epu16(lo, s);
+                hi = _mm256_max_epu16(hi, s);
+            }
+            if (anyGreen) {
+                __m256i dlo = badPixelLoad(r[1] + j - 1), dhi = dlo;
+                const uint16_t* diag[3] = {r[1] + j + 1, r[3] + j - 1, r[3] + j + 1};
+                for (const uint16_t* p : diag) {
+                    const __m256i s = badPixelLoad(p);
+                    dlo = _mm256_min_epu16(dlo, s);
+                    dhi = _mm256_max_epu16(dhi, s);
+                }
+                const __m256i green = ((x + y) & 1) == parity ? evenLanes : _mm256_slli_epi32(evenLanes, 16);
+                lo = _mm256_blendv_epi8(lo, _mm256_min_epu16(lo, dlo), green);
+                hi = _mm256_blendv_epi8(hi, _mm256_max_epu16(hi, dhi), green);
+            }
+        } else {
+            lo = hi = badPixelLoad(r[0] + j - 1);
+            const uint16_t* taps[7] = {r[0] + j, r[0] + j + 1, c + j - 1, c + j + 1, r[2] + j - 1, r[2] + j, r[2] + j + 1};
+            for (const uint16_t* p : taps) {
+                const __m256i s = badPixelLoad(p);
+                lo = _mm256_min_epu16(lo, s);
+                hi = _mm256_max_epu16(hi, s);
+            }
+        }
+        const __m256i v = badPixelLoad(c + j);
+        __m256i half[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m256i v32 = badPixelWiden(v, h);
+            // The index from the sample's own bits only.
+            const __m256i index = _mm256_srl_epi32(_mm256_and_si256(v32, vmask), shift);
+            __m256 t = _mm256_set1_ps(table.runValue[0]);
+            for (uint32_t k = 1; k < table.runs; ++k) {
+                const __m256i in = _mm256_cmpgt_epi32(index, _mm256_set1_epi32(int(table.runStart[k]) - 1));
+                t = _mm256_blendv_ps(t, _mm256_set1_ps(table.runValue[k]), _mm256_castsi256_ps(in));
+            }
+            half[h] = _mm256_and_si256(badPixelDecide8(v32, badPixelWiden(lo, h), badPixelWiden(hi, h), t), vmask);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi32(half[0], half[1]), 0xD8));
+    }
+    return x;
+}
+#endif
+
+// The rows of the three kernels: output row y, samples [x0, x1) inside the
+// frame, T the sample type, Bits the bit depth, Bayer whether the 5 x 5
+// same-colour window is used.
 template <class T, uint32_t Bits, bool Bayer>
-struct BadPixelBlock {
+struct BadPixelRows {
+    static constexpr uint32_t samplesPerWord = 4 / sizeof(T);
     const uint8_t* work;
     uint32_t workPitch;  // bytes
     uint8_t* dst;
     uint32_t dstPitch;  // bytes
     uint32_t width;
-    uint32_t height;
     uint32_t pattern;
-    const float* thresholds;  // 256 entries, device
 
-    void run(uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1) const {
-        x1 = std::min(x1, width);
-        y1 = std::min(y1, height);
-        if (x0 >= x1 || y0 >= y1) return;
-        float table[256];  // the block's copy of the tolerance table
-        std::memcpy(table, thresholds, sizeof table);
+    // The block's copy of the tolerance table.
+    struct Stage {
+        const float* thresholds;
+        void operator()(void* shared) const { static_cast<BadPixelTable*>(shared)->stage(thresholds); }
+    };
+
+    void operator()(void* shared, uint32_t y, uint32_t w0, uint32_t w1) const {
+        const BadPixelTable& staged = *static_cast<const BadPixelTable*>(shared);
+        const float* table = staged.t;
+        const uint32_t x0 = w0 * samplesPerWord, x1 = std::min(w1 * samplesPerWord, width);
+        if (x0 >= x1) return;
         constexpr uint32_t a = Bayer ? 2 : 1;
         constexpr uint32_t mask = Bits >= 16 ? 0xFFFFu : ((1u << Bits) - 1u);
         constexpr uint32_t shift = Bits - 8;
         const uint32_t greenParity = (pattern == 1 || pattern == 2) ? 1u : 0u;
         const bool anyGreen = pattern >= 1 && pattern <= 4;
+        const T* r[5];
+        for (uint32_t k = 0; k < 2 * a + 1; ++k) r[k] = reinterpret_cast<const T*>(work + size_t(y + k) * workPitch);
+        T* out = reinterpret_cast<T*>(dst + size_t(y) * dstPitch);
+        uint32_t x = x0;
+#ifdef ORVA_BPC_VECTOR
+        if constexpr (sizeof(T) == 2)
+            if (staged.runs && cpuHasFmaAvx2()) x = badPixelRow16Avx2<Bits, Bayer>(r, out, x, x1, y, pattern, staged);
+#endif
         runFilterBody([&]() ORVA_LAMBDA_INLINE {
-            for (uint32_t y = y0; y < y1; ++y) {
-                const T* r[5];
-                for (int k = 0; k < int(2 * a + 1); ++k)
-                    r[k] = reinterpret_cast<const T*>(work + size_t(y + k) * workPitch);
-                T* out = reinterpret_cast<T*>(dst + size_t(y) * dstPitch);
-                for (uint32_t x = x0; x < x1; ++x) {
-                    // Work column of output column x.
-                    const uint32_t j = x + a;
-                    uint32_t lo, hi;
-                    const T* c = r[a];
-                    const uint32_t v = c[j];
-                    auto take = [&](uint32_t s) ORVA_LAMBDA_INLINE {
-                        lo = std::min(lo, s);
-                        hi = std::max(hi, s);
-                    };
-                    if constexpr (Bayer) {
-                        lo = hi = r[0][j - 2];
-                        take(r[0][j]);
-                        take(r[0][j + 2]);
-                        take(c[j - 2]);
-                        take(c[j + 2]);
-                        take(r[4][j - 2]);
-                        take(r[4][j]);
-                        take(r[4][j + 2]);
-                        if (anyGreen && ((x + y) & 1) == greenParity) {
-                            take(r[1][j - 1]);
-                            take(r[1][j + 1]);
-                            take(r[3][j - 1]);
-                            take(r[3][j + 1]);
-                        }
-                    } else {
-                        lo = hi = r[0][j - 1];
-                        take(r[0][j]);
-                        take(r[0][j + 1]);
-                        take(c[j - 1]);
-                        take(c[j + 1]);
-                        take(r[2][j - 1]);
-                        take(r[2][j]);
-                        take(r[2][j + 1]);
+            for (; x < x1; ++x) {
+                // Work column of output column x.
+                const uint32_t j = x + a;
+                uint32_t lo, hi;
+                const T* c = r[a];
+                const uint32_t v = c[j];
+                auto take = [&](uint32_t s) ORVA_LAMBDA_INLINE {
+                    lo = std::min(lo, s);
+                    hi = std::max(hi, s);
+                };
+                if constexpr (Bayer) {
+                    lo = hi = r[0][j - 2];
+                    take(r[0][j]);
+                    take(r[0][j + 2]);
+                    take(c[j - 2]);
+                    take(c[j + 2]);
+                    take(r[4][j - 2]);
+                    take(r[4][j]);
+                    take(r[4][j + 2]);
+                    if (anyGreen && ((x + y) & 1) == greenParity) {
+                        take(r[1][j - 1]);
+                        take(r[1][j + 1]);
+                        take(r[3][j - 1]);
+                        take(r[3][j + 1]);
                     }
-                    if constexpr (sizeof(T) == 1) {
-                        out[x] = T(badPixelDecide(v, lo, hi, table[v]));
-                    } else {
-                        // The index from the sample's own bits only.
-                        const float t = table[(v & mask) >> shift];
-                        out[x] = T(badPixelDecide(v, lo, hi, t) & mask);
-                    }
+                } else {
+                    lo = hi = r[0][j - 1];
+                    take(r[0][j]);
+                    take(r[0][j + 1]);
+                    take(c[j - 1]);
+                    take(c[j + 1]);
+                    take(r[2][j - 1]);
+                    take(r[2][j]);
+                    take(r[2][j + 1]);
+                }
+                if constexpr (sizeof(T) == 1) {
+                    out[x] = T(badPixelDecide(v, lo, hi, table[v]));
+                } else {
+                    // The index from the sample's own bits only.
+                    out[x] = T(badPixelDecide(v, lo, hi, table[(v & mask) >> shift]) & mask);
                 }
             }
         });
     }
 };
+
+// Launches rows of blockWords words by blockRows rows a block over the
+// frame's words (ceil(width / samples a word)), label = the kernel's name.
+template <class Rows>
+void launchBadPixelRows(const char* label, const Rows& rows, uint32_t blockWords, uint32_t blockRows, uint32_t height,
+                        const float* thresholds) {
+    const WordRowsGrid g{gpurt::Dim3(32, 8), blockWords, blockRows, divUp(rows.width, Rows::samplesPerWord), height};
+    if (rows.width == 0 || height == 0) {
+        checkKernelLaunch(label);
+        return;
+    }
+    launchStagedWordRows(label, g, sizeof(BadPixelTable), typename Rows::Stage{thresholds}, rows);
+}
 
 int launchBadPixelCorrection8(const void* work, uint32_t workPitch, void* dst, uint32_t dstPitch, uint32_t width,
                               uint32_t height, uint32_t bayerPattern, const float* thresholds);

@@ -1,17 +1,20 @@
 // Colour-matrix kernels.  Each block copies the matrix (and the white
-// levels) once, then converts its rows; edge blocks stop at the bounds the
-// launcher gives.  An RGB8 row is processed pixel by pixel up to the last
-// whole pixel inside the pitch, so a row whose width is not a multiple of 4
-// is never read or written past its pitch.
+// levels) once into its shared memory, then converts its rows.  An RGB8 row
+// is processed pixel by pixel up to the last whole pixel inside the pitch,
+// so a row whose width is not a multiple of 4 is never read or written past
+// its pitch.
 #include "filtermath.h"  // first: no floating-point contraction in this file
 #include "basecolorcorrectionkernelcode.h"
 
 #include <algorithm>
 #include <cmath>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "orvaexception.h"
-#include "streamglobal.h"
 #include "surfaceformat.h"
+#include "wordrows.h"
 
 namespace {
 
@@ -19,13 +22,6 @@ struct Matrix {
     float m[12];
     uint32_t white[3];  // compared unsigned: a negative level clips nothing
 };
-
-Matrix loadMatrix(const float* matrix, const int32_t* whiteLevel, bool colour) {
-    Matrix p{};
-    for (int i = 0; i < 12; ++i) p.m[i] = matrix[i];
-    for (int i = 0; i < 3; ++i) p.white[i] = colour ? static_cast<uint32_t>(whiteLevel[i]) : 0u;
-    return p;
-}
 
 ORVA_FILTER_INLINE float sumColour(const float* row, float r, float g, float b) {
     float s = row[1] * g;
@@ -43,9 +39,9 @@ ORVA_FILTER_INLINE float sumGray(const float* row, float v) {
 
 ORVA_FILTER_INLINE uint32_t clip(uint32_t v, uint32_t level) { return v < level ? v : level; }
 
-// n interleaved RGB8 pixels.
-ORVA_FILTER_INLINE void rgb8Row(const uint8_t* s, uint8_t* d, uint32_t n, const Matrix& p) {
-    for (uint32_t i = 0; i < n; ++i) {
+// Pixels i0 .. n - 1 of an interleaved RGB8 row.
+ORVA_FILTER_INLINE void rgb8Pixels(const uint8_t* s, uint8_t* d, uint32_t i0, uint32_t n, const Matrix& p) {
+    for (uint32_t i = i0; i < n; ++i) {
         const float r = float(clip(s[3 * i], p.white[0]));
         const float g = float(clip(s[3 * i + 1], p.white[1]));
         const float b = float(clip(s[3 * i + 2], p.white[2]));
@@ -58,124 +54,169 @@ ORVA_FILTER_INLINE void rgb8Row(const uint8_t* s, uint8_t* d, uint32_t n, const 
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ORVA_CC_VECTOR 1
+// Eight pixels at a time while at least ten remain (a step reads and
+// writes up to two pixels further, which the next step rewrites); returns
+// the pixels done.  The same operations as rgb8Pixels, lane by lane.
+__attribute__((target("avx2,fma"))) uint32_t rgb8PixelsAvx2(const uint8_t* s, uint8_t* d, uint32_t n,
+                                                            const Matrix& p) {
+    // The 16 bytes from pixel 0 in the low lane and from pixel 4 in the high
+    // lane: channel c of pixel j of a lane at byte 3 j + c, picked into the
+    // low byte of 32-bit element j.
+    __m256i pick[3];
+    for (int c = 0; c < 3; ++c) {
+        alignas(32) int8_t m[32];
+        for (int i = 0; i < 32; ++i) m[i] = (i % 4 == 0) ? int8_t(3 * ((i % 16) / 4) + c) : int8_t(-1);
+        pick[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
+    }
+    // Each lane holds R0..R3 G0..G3 B0..B3 (B again) of its four pixels:
+    // reordered to R0 G0 B0 R1 ... B3 in its first 12 bytes.
+    alignas(32) int8_t om[32];
+    for (int i = 0; i < 32; ++i) {
+        const int j = i % 16;
+        om[i] = j < 12 ? int8_t(4 * (j % 3) + j / 3) : int8_t(-1);
+    }
+    const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(om));
+    __m256 m[12];
+    for (int k = 0; k < 12; ++k) m[k] = _mm256_set1_ps(p.m[k]);
+    __m256i white[3];
+    for (int c = 0; c < 3; ++c) white[c] = _mm256_set1_epi32(int(p.white[c]));
+    const __m256 half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps(), top = _mm256_set1_ps(255.0f);
+    uint32_t i = 0;
+    for (; i + 10 <= n; i += 8) {
+        const __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(s + 3 * i + 12),
+                                              reinterpret_cast<const __m128i*>(s + 3 * i));
+        __m256 x[3];
+        for (int c = 0; c < 3; ++c)
+            x[c] = _mm256_cvtepi32_ps(_mm256_min_epu32(_mm256_shuffle_epi8(v, pick[c]), white[c]));
+        __m256i o[3];
+        for (int k = 0; k < 3; ++k) {
+            __m256 t = _mm256_mul_ps(m[4 * k + 1], x[1]);
+            t = _mm256_fmadd_ps(m[4 * k], x[0], t);
+            t = _mm256_fmadd_ps(m[4 * k + 2], x[2], t);
+            t = _mm256_sub_ps(t, m[4 * k + 3]);
+            t = _mm256_add_ps(t, half);
+            t = _mm256_min_ps(_mm256_max_ps(t, zero), top);  // NaN to 0
+            o[k] = _mm256_cvttps_epi32(t);
+        }
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(o[0], o[1]), _mm256_packus_epi32(o[2], o[2]));
+        const __m256i px = _mm256_shuffle_epi8(bytes, order);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * i), _mm256_castsi256_si128(px));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * i + 12), _mm256_extracti128_si256(px, 1));
+    }
+    return i;
+}
+#endif
+
 // n samples of each of three planes; 12-bit samples are masked to 12 bits
 // and the results limited to 4095.
 template <uint32_t Bits>
-ORVA_FILTER_INLINE void planarRow(const uint16_t* const s[3], uint16_t* const d[3], uint32_t n, const Matrix& p) {
+ORVA_FILTER_INLINE void planarRow(const uint16_t* const s[3], uint16_t* const d[3], uint32_t i0, uint32_t n,
+                                  const Matrix& p) {
     constexpr uint32_t mask = Bits == 12 ? 0x0FFFu : 0xFFFFu;
-    for (uint32_t i = 0; i < n; ++i) {
+    constexpr uint32_t limit = Bits == 12 ? 4095u : 65535u;
+    for (uint32_t i = i0; i < n; ++i) {
         const float r = float(clip(s[0][i] & mask, p.white[0]));
         const float g = float(clip(s[1][i] & mask, p.white[1]));
         const float b = float(clip(s[2][i] & mask, p.white[2]));
-        uint16_t o[3];
-        for (int k = 0; k < 3; ++k) {
-            uint16_t v = toU16(sumColour(p.m + 4 * k, r, g, b));
-            if (Bits == 12) v = v < 4095 ? v : 4095;
-            o[k] = v;
-        }
-        d[0][i] = o[0];
-        d[1][i] = o[1];
-        d[2][i] = o[2];
+        const uint32_t o0 = toU16(sumColour(p.m, r, g, b));
+        const uint32_t o1 = toU16(sumColour(p.m + 4, r, g, b));
+        const uint32_t o2 = toU16(sumColour(p.m + 8, r, g, b));
+        d[0][i] = uint16_t(o0 < limit ? o0 : limit);
+        d[1][i] = uint16_t(o1 < limit ? o1 : limit);
+        d[2][i] = uint16_t(o2 < limit ? o2 : limit);
     }
 }
 
-// n gray samples; a 12-bit source is read with all 16 bits and limited to
-// 4095 after the conversion.
+// Gray samples i0 .. n - 1; a 12-bit source is read with all 16 bits and
+// limited to 4095 after the conversion.
 template <class T, uint32_t Bits>
-ORVA_FILTER_INLINE void grayRow(const T* s, T* d, uint32_t n, const Matrix& p) {
-    for (uint32_t i = 0; i < n; ++i) {
+ORVA_FILTER_INLINE void grayRow(const T* s, T* d, uint32_t i0, uint32_t n, const Matrix& p) {
+    for (uint32_t i = i0; i < n; ++i) {
         const float v = sumGray(p.m, float(s[i]));
         if constexpr (sizeof(T) == 1) {
             d[i] = toU8(v);
         } else {
-            uint16_t o = toU16(v);
-            if (Bits == 12) o = o < 4095 ? o : 4095;
-            d[i] = o;
+            const uint32_t o = toU16(v);
+            d[i] = uint16_t(Bits == 12 && o > 4095 ? 4095 : o);
         }
     }
 }
 
-template <int BX, int BY, int ROWS>
-struct BaseColorCorrectionKernel {
-    static_assert(BX == 32 && BY == 4, "the RGB8 layout of 96 words a block");
-    const uint8_t* src;
-    uint32_t srcPitchWords;
-    uint8_t* dst;
-    uint32_t dstPitchWords;
-    uint32_t pixelsPerRow;  // whole pixels inside both pitches
-    uint32_t height;
+// The block's copy of the parameters.
+struct MatrixStage {
     const float* matrix;
-    const int32_t* white;
-
-    void operator()(const gpurt::BlockIdx& b) const {
-        const Matrix p = loadMatrix(matrix, white, true);
-        const uint32_t x0 = b.blockIdx.x * 4 * BX;  // 96 words, 128 pixels, a block
-        if (x0 >= pixelsPerRow) return;
-        const uint32_t n = std::min<uint32_t>(128u, pixelsPerRow - x0);
-        const uint32_t y0 = b.blockIdx.y * BY * ROWS;
-        const uint32_t y1 = std::min<uint32_t>(y0 + BY * ROWS, height);
-        runFilterBody([&]() ORVA_LAMBDA_INLINE {
-            for (uint32_t y = y0; y < y1; ++y)
-                rgb8Row(src + size_t(y) * srcPitchWords * 4 + 3 * x0, dst + size_t(y) * dstPitchWords * 4 + 3 * x0, n, p);
-        });
+    const int32_t* white;  // null for the gray kernels
+    void operator()(void* shared) const {
+        Matrix* p = static_cast<Matrix*>(shared);
+        for (int i = 0; i < 12; ++i) p->m[i] = matrix[i];
+        for (int i = 0; i < 3; ++i) p->white[i] = white ? static_cast<uint32_t>(white[i]) : 0u;
     }
 };
 
+// Rows of 96 words (128 pixels) a block, 4 pixels (3 words) by ROWS rows a thread.
+template <int BX, int BY, int ROWS>
+struct BaseColorCorrectionKernel {
+    static constexpr uint32_t blockWords = 3 * BX, blockRows = BY * ROWS;
+    const uint8_t* src;
+    uint32_t srcPitch;
+    uint8_t* dst;
+    uint32_t dstPitch;
+    uint32_t pixels;  // whole pixels inside both pitches
+
+    void operator()(void* shared, uint32_t y, uint32_t w0, uint32_t w1) const {
+        const Matrix& p = *static_cast<const Matrix*>(shared);
+        const uint32_t i0 = w0 / 3 * 4, i1 = std::min(w1 / 3 * 4, pixels);
+        const uint8_t* s = src + size_t(y) * srcPitch + 3 * size_t(i0);
+        uint8_t* d = dst + size_t(y) * dstPitch + 3 * size_t(i0);
+        const uint32_t n = i1 > i0 ? i1 - i0 : 0;
+        uint32_t done = 0;
+#ifdef ORVA_CC_VECTOR
+        if (cpuHasFmaAvx2()) done = rgb8PixelsAvx2(s, d, n, p);
+#endif
+        runFilterBody([&]() ORVA_LAMBDA_INLINE { rgb8Pixels(s, d, done, n, p); });
+    }
+};
+
+// One word (2 samples) of each plane by ROWS rows a thread.
 template <class Trait, int BX, int BY, int ROWS>
 struct ColorCorrection16Kernel {
+    static constexpr uint32_t blockWords = BX, blockRows = BY * ROWS;
     const uint16_t* src[3];
     uint32_t srcPitchWords;
     uint16_t* dst[3];
     uint32_t dstPitchWords;
-    uint32_t height;
-    const float* matrix;
-    const int32_t* white;
 
-    void operator()(const gpurt::BlockIdx& b) const {
-        const Matrix p = loadMatrix(matrix, white, true);
-        const uint32_t words = std::min(srcPitchWords, dstPitchWords);
-        const uint32_t w0 = b.blockIdx.x * BX;
-        if (w0 >= words) return;
-        const uint32_t n = 2 * std::min<uint32_t>(BX, words - w0);  // samples
-        const uint32_t y0 = b.blockIdx.y * BY * ROWS;
-        const uint32_t y1 = std::min<uint32_t>(y0 + BY * ROWS, height);
-        runFilterBody([&]() ORVA_LAMBDA_INLINE {
-            for (uint32_t y = y0; y < y1; ++y) {
-                const uint16_t* s[3];
-                uint16_t* d[3];
-                for (int k = 0; k < 3; ++k) {
-                    s[k] = src[k] + size_t(y) * srcPitchWords * 2 + 2 * w0;
-                    d[k] = dst[k] + size_t(y) * dstPitchWords * 2 + 2 * w0;
-                }
-                planarRow<Trait::bits>(s, d, n, p);
-            }
-        });
+    void operator()(void* shared, uint32_t y, uint32_t w0, uint32_t w1) const {
+        const Matrix& p = *static_cast<const Matrix*>(shared);
+        const uint16_t* s[3];
+        uint16_t* d[3];
+        for (int k = 0; k < 3; ++k) {
+            s[k] = src[k] + size_t(y) * srcPitchWords * 2;
+            d[k] = dst[k] + size_t(y) * dstPitchWords * 2;
+        }
+        runFilterBody([&]() ORVA_LAMBDA_INLINE { planarRow<Trait::bits>(s, d, 2 * w0, 2 * w1, p); });
     }
 };
 
+// One word (4 or 2 samples) by ROWS rows a thread.
 template <class Trait, int BX, int BY, int ROWS>
 struct ColorCorrectionGrayKernel {
     using T = typename Trait::sample_t;
     static constexpr uint32_t samplesPerWord = 4 / sizeof(T);
+    static constexpr uint32_t blockWords = BX, blockRows = BY * ROWS;
     const T* src;
     uint32_t srcPitchWords;
     T* dst;
     uint32_t dstPitchWords;
-    uint32_t wordsPerRow;
-    uint32_t height;
-    const float* matrix;
 
-    void operator()(const gpurt::BlockIdx& b) const {
-        const Matrix p = loadMatrix(matrix, nullptr, false);
-        const uint32_t w0 = b.blockIdx.x * BX;
-        if (w0 >= wordsPerRow) return;
-        const uint32_t n = samplesPerWord * std::min<uint32_t>(BX, wordsPerRow - w0);
-        const uint32_t y0 = b.blockIdx.y * BY * ROWS;
-        const uint32_t y1 = std::min<uint32_t>(y0 + BY * ROWS, height);
+    void operator()(void* shared, uint32_t y, uint32_t w0, uint32_t w1) const {
+        const Matrix& p = *static_cast<const Matrix*>(shared);
+        const T* s = src + size_t(y) * srcPitchWords * samplesPerWord;
+        T* d = dst + size_t(y) * dstPitchWords * samplesPerWord;
         runFilterBody([&]() ORVA_LAMBDA_INLINE {
-            for (uint32_t y = y0; y < y1; ++y)
-                grayRow<T, Trait::bits>(src + size_t(y) * srcPitchWords * samplesPerWord + samplesPerWord * w0,
-                                        dst + size_t(y) * dstPitchWords * samplesPerWord + samplesPerWord * w0, n, p);
+            grayRow<T, Trait::bits>(s, d, samplesPerWord * w0, samplesPerWord * w1, p);
         });
     }
 };
@@ -185,6 +226,12 @@ template <class Trait, int BX, int BY, int ROWS>
 using ColorCorrectionGray16Kernel = ColorCorrectionGrayKernel<Trait, BX, BY, ROWS>;
 
 constexpr const char* kLabel = "GPUColorCorrection";
+
+template <class Kernel>
+void launch(gpurt::Dim3 block, uint32_t rowWords, uint32_t rows, const MatrixStage& stage, const Kernel& k) {
+    const WordRowsGrid g{block, Kernel::blockWords, Kernel::blockRows, rowWords, rows};
+    launchStagedWordRows(kLabel, g, sizeof(Matrix), stage, k);
+}
 
 }  // namespace
 
@@ -200,12 +247,11 @@ void GPUColorCorrection(const uint8_t* const src[3], uint32_t srcPitch, uint8_t*
         if (!src[k] || !dst[k]) orvaRaise(ORVA_INTERNAL_ERROR, "BaseColorCorrectionKernelCode", 47);
     if (width == 0 || height == 0) return;
     const uint32_t sw = srcPitch / 4, dw = dstPitch / 4;
-    if constexpr (N == 5) {
+    if constexpr (N == ORVA_RGB8) {
         const uint32_t groups = divUp(width, 4);
-        const uint32_t wordsPerRow = 3 * groups;
         const uint32_t pixels = std::min(std::min(srcPitch, dstPitch) / 3, 4 * groups);
-        BaseColorCorrectionKernel<32, 4, 8> k{src[0], sw, dst[0], dw, pixels, height, matrix, whiteLevel};
-        launchBlockKernel(kLabel, gpurt::Dim3(divUp(wordsPerRow, 96), divUp(height, 32)), gpurt::Dim3(32, 4), 0, k);
+        launch(gpurt::Dim3(32, 4), 3 * groups, height, MatrixStage{matrix, whiteLevel},
+               BaseColorCorrectionKernel<32, 4, 8>{src[0], srcPitch, dst[0], dstPitch, pixels});
     } else if constexpr (Trait::planar) {
         ColorCorrection16Kernel<Trait, 32, 16, 8> k{};
         for (int p = 0; p < 3; ++p) {
@@ -214,26 +260,24 @@ void GPUColorCorrection(const uint8_t* const src[3], uint32_t srcPitch, uint8_t*
         }
         k.srcPitchWords = sw;
         k.dstPitchWords = dw;
-        k.height = height;
-        k.matrix = matrix;
-        k.white = whiteLevel;
-        launchBlockKernel(kLabel, gpurt::Dim3(divUp(divUp(width, 2), 32), divUp(height, 128)), gpurt::Dim3(32, 16), 0, k);
+        // The words of a row up to both pitches.
+        launch(gpurt::Dim3(32, 16), std::min(sw, dw), height, MatrixStage{matrix, whiteLevel}, k);
     } else {
         using T = typename Trait::sample_t;
         const uint32_t wordsPerRow = divUp(width, 4 / sizeof(T));
-        ColorCorrectionGrayKernel<Trait, 256, 1, 8> k{reinterpret_cast<const T*>(src[0]), sw,
-                                                      reinterpret_cast<T*>(dst[0]), dw, wordsPerRow, height, matrix};
-        launchBlockKernel(kLabel, gpurt::Dim3(divUp(wordsPerRow, 256), divUp(height, 8)), gpurt::Dim3(256, 1), 0, k);
+        launch(gpurt::Dim3(256, 1), wordsPerRow, height, MatrixStage{matrix, nullptr},
+               ColorCorrectionGrayKernel<Trait, 256, 1, 8>{reinterpret_cast<const T*>(src[0]), sw,
+                                                           reinterpret_cast<T*>(dst[0]), dw});
     }
 }
 
 #define ORVA_CC_INSTANCE(N)                                                                                   \
     template void GPUColorCorrection<N>(const uint8_t* const[3], uint32_t, uint8_t* const[3], uint32_t, uint32_t, \
                                         uint32_t, const float*, const int32_t*);
-ORVA_CC_INSTANCE(0)
-ORVA_CC_INSTANCE(2)
-ORVA_CC_INSTANCE(4)
-ORVA_CC_INSTANCE(5)
-ORVA_CC_INSTANCE(13)
-ORVA_CC_INSTANCE(14)
+ORVA_CC_INSTANCE(ORVA_I8)
+ORVA_CC_INSTANCE(ORVA_I12)
+ORVA_CC_INSTANCE(ORVA_I16)
+ORVA_CC_INSTANCE(ORVA_RGB8)
+ORVA_CC_INSTANCE(ORVA_RGB12_PLANAR)
+ORVA_CC_INSTANCE(ORVA_RGB16_PLANAR)
 #undef ORVA_CC_INSTANCE

@@ -2,9 +2,9 @@
 #include "filtermath.h"  // first: no floating-point contraction in this file
 #include "madkernelbody.h"
 
-#define ORVA_MAD16_INSTANCE(B, BITS)                                                                          \
-    template void madBlock<uint16_t, B, BITS>(const uint8_t*, uint32_t, uint8_t*, uint32_t, uint32_t, uint32_t, \
-                                              const uint8_t*, uint32_t, const float*, uint32_t, uint32_t);
+#define ORVA_MAD16_INSTANCE(B, BITS)                                                                 \
+    template void madRow<uint16_t, B, BITS>(const uint8_t*, uint32_t, uint8_t*, uint32_t, uint32_t, const uint8_t*, \
+                                            uint32_t, const float*, uint32_t, uint32_t, uint32_t);
 ORVA_MAD16_INSTANCE(int8_t, 10)
 ORVA_MAD16_INSTANCE(int8_t, 12)
 ORVA_MAD16_INSTANCE(int8_t, 14)

@@ -19,12 +19,14 @@ ORVA_FILTER_INLINE uint32_t madSample(uint32_t v, uint32_t S, bool shift, int32_
     return o < S ? o : S;
 }
 
-// Block rows y0 .. y0 + 7 and samples x0 .. x0 + 1023 of a one-channel
-// image of samples T; blackShift values of type B, addressed with
-// blackPitch bytes a row (null: no shift); gains w a row (null: none).
+// Samples x0 .. x1 - 1 of row y of a one-channel image of samples T (x1
+// inside both pitches); black-shift values of type B in rows of blackPitch
+// bytes (null: no shift); gains in rows of width floats (null: none), 1
+// past the width.
 template <class T, class B, uint32_t Bits>
-void madBlock(const uint8_t* src, uint32_t srcPitch, uint8_t* dst, uint32_t dstPitch, uint32_t width, uint32_t height,
-              const uint8_t* blackShift, uint32_t blackPitch, const float* correction, uint32_t x0, uint32_t y0);
+void madRow(const uint8_t* src, uint32_t srcPitch, uint8_t* dst, uint32_t dstPitch, uint32_t width,
+            const uint8_t* blackShift, uint32_t blackPitch, const float* correction, uint32_t y, uint32_t x0,
+            uint32_t x1);
 
 // Type 31 (label "GPUMad"): black-shift values are signed bytes, rows of
 // r4(width) bytes.  A source of more than one channel raises 7 (MadKernelCode, 39).

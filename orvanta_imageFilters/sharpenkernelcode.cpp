@@ -7,9 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "orvaexception.h"
 #include "streamglobal.h"
+#include "wordrows.h"
 
 SharpenWeights computeSharpenCoefficients(int radius, double sigma) {
     const int r = std::max(1, radius);
@@ -58,6 +62,38 @@ ORVA_FILTER_INLINE float sample(const SharpenWeights& w, float a0, float a1, flo
     return tB + (tA + tM);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ORVA_SHARPEN_VECTOR 1
+__attribute__((target("avx2,fma"), always_inline)) inline __m256 load8(const uint8_t* p) {
+    return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+// Samples i0 .. i1 - 1 of a row whose neighbours lie C samples away, eight
+// at a time (the caller keeps every read inside the rows); returns the
+// first sample not done.  The same operations as sample(), lane by lane.
+template <int C>
+__attribute__((target("avx2,fma"))) uint32_t sharpenSamplesAvx2(const uint8_t* A, const uint8_t* M, const uint8_t* B,
+                                                                uint8_t* out, uint32_t i0, uint32_t i1,
+                                                                const SharpenWeights& w) {
+    const __m256 wz = _mm256_set1_ps(w.centre), we = _mm256_set1_ps(w.edge), wk = _mm256_set1_ps(w.corner);
+    const __m256 half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps(), top = _mm256_set1_ps(255.0f);
+    uint32_t i = i0;
+    for (; i + 8 <= i1; i += 8) {
+        const __m256 tA = _mm256_fmadd_ps(wk, load8(A + i + C), _mm256_fmadd_ps(wk, load8(A + i - C), _mm256_mul_ps(we, load8(A + i))));
+        const __m256 tM = _mm256_add_ps(_mm256_fmadd_ps(we, load8(M + i - C), _mm256_mul_ps(wz, load8(M + i))),
+                                        _mm256_mul_ps(we, load8(M + i + C)));
+        const __m256 tB = _mm256_fmadd_ps(wk, load8(B + i + C), _mm256_fmadd_ps(wk, load8(B + i - C), _mm256_mul_ps(we, load8(B + i))));
+        __m256 s = _mm256_add_ps(tB, _mm256_add_ps(tA, tM));
+        s = _mm256_add_ps(s, half);
+        s = _mm256_min_ps(_mm256_max_ps(s, zero), top);  // NaN to 0
+        const __m256i v = _mm256_cvttps_epi32(s);
+        const __m256i b = _mm256_packus_epi16(_mm256_packus_epi32(v, v), v);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
+                         _mm_unpacklo_epi32(_mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1)));
+    }
+    return i;
+}
+#endif
+
 // Pixels p0 .. p1 - 1 of one row of a C-channel image of width pixels; A, M
 // and B are the rows above, at and below.
 template <int C>
@@ -78,59 +114,58 @@ ORVA_FILTER_INLINE void sharpenRow(const uint8_t* A, const uint8_t* M, const uin
     const uint32_t q0 = std::max<uint32_t>(p0, 1);
     const uint32_t q1 = std::min<uint32_t>(p1, width - 1);
     if (p0 == 0) edgePixel(0);
-    for (uint32_t i = C * q0; i < C * q1; ++i) one(i, i - C, i + C);
+    uint32_t i = C * q0;
+    const uint32_t end = q1 > q0 ? C * q1 : i;
+#ifdef ORVA_SHARPEN_VECTOR
+    if (cpuHasFmaAvx2()) i = sharpenSamplesAvx2<C>(A, M, B, out, i, end, w);
+#endif
+    runFilterBody([&]() ORVA_LAMBDA_INLINE {
+        for (; i < end; ++i) one(i, i - C, i + C);
+    });
     if (p1 == width && width > 1) edgePixel(width - 1);
 }
 
-template <int C>
-struct SharpenBlock {
+// Rows of a block run: output pixels of words [w0, w1) of row y.
+template <int C, int BX, int BY, int ROWS>
+struct SharpenKernel {
+    static constexpr uint32_t blockWords = C * BX, blockRows = BY * ROWS;
     const uint8_t* src;
     uint32_t srcPitch;
     uint8_t* dst;
     uint32_t dstPitch;
     uint32_t width;
     uint32_t height;
-    uint32_t rowsPerBlock;
     SharpenWeights w;
 
-    void run(const gpurt::BlockIdx& b) const {
-        const uint32_t p0 = b.blockIdx.x * 128;
-        if (p0 >= width) return;
-        const uint32_t p1 = std::min<uint32_t>(p0 + 128, width);
-        const uint32_t y0 = b.blockIdx.y * rowsPerBlock;
-        const uint32_t y1 = std::min<uint32_t>(y0 + rowsPerBlock, height);
-        const SharpenWeights wt = w;
-        runFilterBody([&]() ORVA_LAMBDA_INLINE {
-            for (uint32_t y = y0; y < y1; ++y) {
-                const uint8_t* A = src + size_t(y == 0 ? 0 : y - 1) * srcPitch;
-                const uint8_t* M = src + size_t(y) * srcPitch;
-                const uint8_t* B = src + size_t(y + 1 == height ? y : y + 1) * srcPitch;
-                sharpenRow<C>(A, M, B, dst + size_t(y) * dstPitch, p0, p1, width, wt);
-            }
-        });
+    void operator()(void*, uint32_t y, uint32_t w0, uint32_t w1) const {
+        const uint32_t p0 = w0 / C * 4, p1 = std::min(w1 / C * 4, width);
+        if (p0 >= p1) return;
+        const uint8_t* A = src + size_t(y == 0 ? 0 : y - 1) * srcPitch;
+        const uint8_t* M = src + size_t(y) * srcPitch;
+        const uint8_t* B = src + size_t(y + 1 == height ? y : y + 1) * srcPitch;
+        sharpenRow<C>(A, M, B, dst + size_t(y) * dstPitch, p0, p1, width, w);
     }
 };
-
+// 1 word (4 pixels) by ROWS rows a thread.
 template <int BX, int BY, int ROWS>
-struct SharpenImageGrayKernel {
-    SharpenBlock<1> block;
-    void operator()(const gpurt::BlockIdx& b) const { block.run(b); }
-};
-
+using SharpenImageGrayKernel = SharpenKernel<1, BX, BY, ROWS>;
+// 3 words (4 pixels) by ROWS rows a thread.
 template <int BX, int BY, int ROWS, int C>
-struct SharpenImageColorKernel {
-    SharpenBlock<C> block;
-    void operator()(const gpurt::BlockIdx& b) const { block.run(b); }
-};
+using SharpenImageColorKernel = SharpenKernel<C, BX, BY, ROWS>;
 
 constexpr const char* kLabel = "GPUSharpenImage";
 
-template <uint32_t R>
-void launchColour(const SharpenBlock<3>& blk, uint32_t width, uint32_t height) {
-    SharpenBlock<3> b = blk;
-    b.rowsPerBlock = 4 * R;
-    launchBlockKernel(kLabel, gpurt::Dim3(divUp(width, 128), divUp(height, 4 * R)), gpurt::Dim3(32, 4), 0,
-                      SharpenImageColorKernel<32, 4, R, 3>{b});
+template <class Kernel>
+void launchSharpen(const Kernel& k, uint32_t rowWords) {
+    const WordRowsGrid g{gpurt::Dim3(32, 4), Kernel::blockWords, Kernel::blockRows, rowWords, k.height};
+    launchStagedWordRows(kLabel, g, 0, [](void*) {}, k);
+}
+
+template <int R>
+void launchColour(const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t srcPitch, uint32_t dstPitch,
+                  uint32_t height, const SharpenWeights& w) {
+    launchSharpen(SharpenImageColorKernel<32, 4, R, 3>{src, srcPitch, dst, dstPitch, width, height, w},
+                  3 * divUp(width, 4));
 }
 
 }  // namespace
@@ -143,15 +178,13 @@ void GPUSharpenImage(uint32_t format, const uint8_t* src, uint8_t* dst, uint32_t
                      uint32_t dstPitch, uint32_t height, uint32_t multiProcessorCount, const SharpenWeights& w) {
     if (width == 0 || height == 0) return;
     if (format == 0) {
-        SharpenBlock<1> b{src, srcPitch, dst, dstPitch, width, height, 64, w};
-        launchBlockKernel(kLabel, gpurt::Dim3(divUp(width, 128), divUp(height, 64)), gpurt::Dim3(32, 4), 0,
-                          SharpenImageGrayKernel<32, 4, 16>{b});
+        launchSharpen(SharpenImageGrayKernel<32, 4, 16>{src, srcPitch, dst, dstPitch, width, height, w},
+                      divUp(width, 4));
         return;
     }
-    SharpenBlock<3> b{src, srcPitch, dst, dstPitch, width, height, 0, w};
     switch (sharpenRowsPerThread(width, height, multiProcessorCount)) {
-        case 16: launchColour<16>(b, width, height); break;
-        case 8: launchColour<8>(b, width, height); break;
-        default: launchColour<4>(b, width, height); break;
+        case 16: launchColour<16>(src, dst, width, srcPitch, dstPitch, height, w); break;
+        case 8: launchColour<8>(src, dst, width, srcPitch, dstPitch, height, w); break;
+        default: launchColour<4>(src, dst, width, srcPitch, dstPitch, height, w); break;
     }
 }

@@ -8,6 +8,7 @@
 
 #include "orvaexception.h"
 #include "streamglobal.h"
+#include "wordrows.h"
 
 namespace {
 constexpr uint32_t Q1 = 0x7710, Q2 = 0x7732, Q3 = 0x7754;  // first, second, third quantity
@@ -61,34 +62,30 @@ void toneCurvePixel(const uint16_t* curve, uint16_t rgb[3]) {
 
 namespace {
 
+// The block's copies of the curve and the selectors.
+struct ToneCurveShared {
+    uint16_t curve[1024];
+    uint32_t codes[6][7];
+};
+
+// One word (two pixels) of each plane by BY rows a thread, 32 x 8 threads.
 template <int BX, int BY>
 struct ToneCurveColorKernel {
+    static constexpr uint32_t blockWords = BX, blockRows = 8 * BY;
     const uint16_t* src[3];
     uint32_t srcPitchWords;
     uint16_t* dst[3];
     uint32_t dstPitchWords;
-    uint32_t words;
-    uint32_t height;
-    const uint16_t* curve;
 
-    void operator()(const gpurt::BlockIdx& b) const {
-        uint16_t table[1024];  // the block's copy of the curve
-        std::memcpy(table, curve, sizeof table);
-        const uint32_t w0 = b.blockIdx.x * BX;
-        const uint32_t bound = std::min(srcPitchWords, dstPitchWords);
-        if (w0 >= bound) return;
-        const uint32_t n = 2 * std::min<uint32_t>(BX, bound - w0);
-        const uint32_t y0 = b.blockIdx.y * 8 * BY;
-        const uint32_t y1 = std::min<uint32_t>(y0 + 8 * BY, height);
-        for (uint32_t y = y0; y < y1; ++y) {
-            const size_t s = size_t(y) * srcPitchWords * 2 + 2 * w0, d = size_t(y) * dstPitchWords * 2 + 2 * w0;
-            for (uint32_t i = 0; i < n; ++i) {
-                uint16_t px[3] = {src[0][s + i], src[1][s + i], src[2][s + i]};
-                toneCurvePixel(table, px);
-                dst[0][d + i] = px[0];
-                dst[1][d + i] = px[1];
-                dst[2][d + i] = px[2];
-            }
+    void operator()(void* shared, uint32_t y, uint32_t w0, uint32_t w1) const {
+        const uint16_t* table = static_cast<const ToneCurveShared*>(shared)->curve;
+        const size_t s = size_t(y) * srcPitchWords * 2, d = size_t(y) * dstPitchWords * 2;
+        for (uint32_t i = 2 * w0; i < 2 * w1; ++i) {
+            uint16_t px[3] = {src[0][s + i], src[1][s + i], src[2][s + i]};
+            toneCurvePixel(table, px);
+            dst[0][d + i] = px[0];
+            dst[1][d + i] = px[1];
+            dst[2][d + i] = px[2];
         }
     }
 };
@@ -100,7 +97,6 @@ void GPUToneCurve(uint32_t format, const uint8_t* const src[3], uint32_t srcPitc
     if (!curve) orvaRaise(ORVA_INTERNAL_ERROR, "ToneCurveKernelCode", 39);
     if (format != 14) orvaRaise(ORVA_INTERNAL_ERROR, "ToneCurveKernelCode", 77);
     if (width == 0 || height == 0) return;
-    const uint32_t words = divUp(width, 2);
     ToneCurveColorKernel<32, 4> k{};
     for (int p = 0; p < 3; ++p) {
         k.src[p] = reinterpret_cast<const uint16_t*>(src[p]);
@@ -108,8 +104,15 @@ void GPUToneCurve(uint32_t format, const uint8_t* const src[3], uint32_t srcPitc
     }
     k.srcPitchWords = srcPitch / 4;
     k.dstPitchWords = dstPitch / 4;
-    k.words = words;
-    k.height = height;
-    k.curve = curve;
-    launchBlockKernel("GPUToneCurve", gpurt::Dim3(divUp(words, 32), divUp(height, 32)), gpurt::Dim3(32, 8), 0, k);
+    // Words up to both pitches (the padding sample of an odd width is a pixel too).
+    const uint32_t words = std::min(std::min(k.srcPitchWords, k.dstPitchWords), divUp(width, 2));
+    const WordRowsGrid g{gpurt::Dim3(32, 8), k.blockWords, k.blockRows, words, height};
+    launchStagedWordRows(
+        "GPUToneCurve", g, sizeof(ToneCurveShared),
+        [curve](void* shared) {
+            auto* t = static_cast<ToneCurveShared*>(shared);
+            std::memcpy(t->curve, curve, sizeof t->curve);
+            std::memcpy(t->codes, permuteCodes, sizeof t->codes);
+        },
+        k);
 }

@@ -1,0 +1,162 @@
+// Image filters on 24-megapixel frames (6000 x 4000), each beside its peer
+// on the same number of threads:
+//   colour correction, RGB8       vs cv::transform with the same 3 x 4 matrix;
+//   Gaussian sharpen, RGB8        vs cv::filter2D with the same 3 x 3 weights;
+//   bad-pixel correction, 16-bit  vs a device-to-device copy of the frame
+//   RGGB                             (the bandwidth bound).
+// Each iteration runs ours, then the peer; the counters are the medians,
+// the ratio peer time / our time and the device memory of the filter.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <random>
+
+#include "bench/side_by_side.h"
+#include "core/memspace.h"
+#include "core/orvadevicesurfacebuffer.h"
+#include "gpurt/gpurt.h"
+#include "gpurt/gpurt_control.h"
+#include "orvanta_imageFilters/sharpenkernelcode.h"
+#include "orvanta_sdk.h"
+
+namespace {
+
+using benchside::median;
+using benchside::millis;
+
+constexpr int kW = 6000, kH = 4000;
+
+// Texture and edges with noise rather than flat noise.
+cv::Mat makeFrame(bool rgb) {
+    cv::Mat m(kH, kW, rgb ? CV_8UC3 : CV_16UC1);
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> n(0, 63);
+    const int L = rgb ? 255 : 65535;
+    const int channels = rgb ? 3 : 1;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            for (int c = 0; c < channels; ++c) {
+                const int base = ((x / 97 + y / 61 + c) % 4) * (L / 5) + (x * (L / 5)) / kW;
+                const int v = std::min(L, base + n(rng) * (L / 255));
+                if (rgb) m.ptr<uint8_t>(y)[x * 3 + c] = uint8_t(v);
+                else m.ptr<uint16_t>(y)[x] = uint16_t(v);
+            }
+    return m;
+}
+
+const cv::Mat& frame(bool rgb) {
+    static const cv::Mat f8 = makeFrame(true), f16 = makeFrame(false);
+    return rgb ? f8 : f16;
+}
+
+struct Filter {
+    MemSpace space;
+    std::unique_ptr<orvaDeviceSurfaceBuffer> src;
+    orvaImageFiltersHandle_t handle = nullptr;
+    orvaDeviceSurfaceBufferHandle_t dst = nullptr;
+    bool ok = false;
+    Filter(orvaImageFilterType_t type, bool rgb, void* record) {
+        const cv::Mat& f = frame(rgb);
+        src.reset(new orvaDeviceSurfaceBuffer(kW, kH, rgb ? ORVA_RGB8 : ORVA_I16));
+        src->placeIn(space);
+        space.allocate();
+        gpurt::memcpy2D(src->data(), src->pitch, f.data, f.step, size_t(kW) * f.elemSize(), kH,
+                        gpurt::MemcpyHostToDevice);
+        ok = orvaImageFilterCreate(&handle, type, record, kW, kH, src.get(), &dst) == ORVA_OK;
+    }
+    ~Filter() {
+        if (handle) orvaImageFiltersDestroy(handle);
+        space.release();
+    }
+    double bytes() const {
+        unsigned b = 0;
+        orvaImageFiltersGetAllocatedGpuMemorySize(handle, &b);
+        return double(b);
+    }
+};
+
+// Runs ours and the peer once an iteration, then reports.
+template <class Ours, class Peer>
+void sideBySide(benchmark::State& state, const Filter& f, Ours&& ours, Peer&& peer, const char* peerName) {
+    std::vector<double> ourMs, peerMs;
+    for (auto _ : state) {
+        const double t = millis([&] {
+            if (!ours() || gpurt::deviceSynchronize() != gpurt::Success) state.SkipWithError("transform failed");
+        });
+        const double p = millis(peer);
+        state.SetIterationTime(t / 1000.0);
+        ourMs.push_back(t);
+        peerMs.push_back(p);
+    }
+    const double o = median(ourMs), q = median(peerMs);
+    state.counters["ours_ms"] = o;
+    state.counters[peerName] = q;
+    state.counters["ratio"] = o > 0 ? q / o : 0;
+    state.counters["device_MiB"] = f.bytes() / (1024.0 * 1024.0);
+    state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
+}
+
+void setWorkers(int workers) {
+    gpurt::control::setWorkerThreads(workers);
+    cv::setNumThreads(workers);
+}
+
+void BM_ColorCorrectionRgb8(benchmark::State& state) {
+    setWorkers(int(state.range(0)));
+    orvaBaseColorCorrection_t r{{0.81f, 0.12f, 0.05f, -3.0f, -0.15f, 1.22f, 0.08f, 5.5f, 0.02f, -0.3f, 1.4f, 1.25f},
+                                {255, 255, 255}};
+    Filter f(ORVA_BASE_COLOR_CORRECTION, true, &r);
+    if (!f.ok) return state.SkipWithError("create failed");
+    cv::Matx34f m;
+    for (int k = 0; k < 3; ++k) {
+        for (int c = 0; c < 3; ++c) m(k, c) = r.matrix[4 * k + c];
+        m(k, 3) = -r.matrix[4 * k + 3];
+    }
+    cv::Mat out;
+    sideBySide(
+        state, f, [&] { return orvaImageFiltersTransform(f.handle, nullptr, kW, kH) == ORVA_OK; },
+        [&] { cv::transform(frame(true), out, m); }, "transform_ms");
+    setWorkers(0);
+}
+
+void BM_SharpenRgb8(benchmark::State& state) {
+    setWorkers(int(state.range(0)));
+    Filter f(ORVA_GAUSSIAN_SHARPEN, true, nullptr);
+    if (!f.ok) return state.SkipWithError("create failed");
+    orvaGaussianFilter_t g{1.0};
+    const SharpenWeights w = computeSharpenCoefficients(1, g.sigma);
+    const cv::Matx33f k(w.corner, w.edge, w.corner, w.edge, w.centre, w.edge, w.corner, w.edge, w.corner);
+    cv::Mat out;
+    sideBySide(
+        state, f, [&] { return orvaImageFiltersTransform(f.handle, &g, kW, kH) == ORVA_OK; },
+        [&] { cv::filter2D(frame(true), out, -1, k, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE); }, "filter2D_ms");
+    setWorkers(0);
+}
+
+void BM_BadPixelBayer16(benchmark::State& state) {
+    setWorkers(int(state.range(0)));
+    orvaBayerPattern_t p = ORVA_BAYER_RGGB;
+    Filter f(ORVA_BAD_PIXEL_CORRECTION_5X5, false, &p);
+    if (!f.ok) return state.SkipWithError("create failed");
+    const orvaDeviceSurfaceBuffer& s = *f.src;
+    const orvaDeviceSurfaceBuffer& d = *f.dst;
+    sideBySide(
+        state, f, [&] { return orvaImageFiltersTransform(f.handle, nullptr, kW, kH) == ORVA_OK; },
+        [&] {
+            gpurt::memcpy2DAsync(d.data(), d.pitch, s.data(), s.pitch, size_t(kW) * 2, kH, gpurt::MemcpyDeviceToDevice,
+                                 gpurt::streamPerThread);
+            gpurt::streamSynchronize(gpurt::streamPerThread);
+        },
+        "copy_ms");
+    setWorkers(0);
+}
+
+BENCHMARK(BM_ColorCorrectionRgb8)->Arg(1)->Arg(8)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SharpenRgb8)->Arg(1)->Arg(8)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BadPixelBayer16)->Arg(1)->Arg(8)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
