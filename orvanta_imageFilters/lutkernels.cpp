@@ -1,6 +1,7 @@
 // The one-dimensional look-up-table kernels and their launchers.
 #include "lutkernels.h"
 
+#include <immintrin.h>
 #include <cstring>
 
 #include "orvaexception.h"
@@ -162,12 +163,44 @@ void Lut12Kernel(const uint8_t* src, uint32_t srcPitchW, uint8_t* dst, uint32_t 
 }
 
 // The interpolated 16384-entry table: s gives i = s >> 2 and f = s & 3 and
-// becomes (T[i](4 - f) + T[i + 1] f) >> 2.  The block's copy has a guard
-// entry 16384 equal to entry 16383.  A block covers WPT x BX words.
+// becomes (T[i](4 - f) + T[i + 1] f) >> 2.  T is the block's copy with a
+// guard entry 16384 equal to entry 16383, so the two entries of any sample
+// are one 32-bit read at T + i.
+uint16_t interpolate(const uint16_t* T, uint32_t s) {
+    const uint32_t i = s >> 2, f = s & 3;
+    return static_cast<uint16_t>((T[i] * (4 - f) + T[i + 1] * f) >> 2);
+}
+
+// Eight samples at a time where the processor has AVX2: one gather of the
+// entry pairs; the same integers as interpolate.  Returns the samples done.
+__attribute__((target("avx2"))) size_t interpolateRowAvx2(const uint16_t* T, const uint16_t* in, uint16_t* out,
+                                                          size_t n) {
+    const __m256i three = _mm256_set1_epi32(3), four = _mm256_set1_epi32(4), low = _mm256_set1_epi32(0xFFFF);
+    size_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        const __m256i s = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + j)));
+        const __m256i f = _mm256_and_si256(s, three);
+        const __m256i pair = _mm256_i32gather_epi32(reinterpret_cast<const int*>(T), _mm256_srli_epi32(s, 2), 2);
+        const __m256i a = _mm256_and_si256(pair, low), b = _mm256_srli_epi32(pair, 16);
+        const __m256i r = _mm256_srli_epi32(
+            _mm256_add_epi32(_mm256_mullo_epi32(a, _mm256_sub_epi32(four, f)), _mm256_mullo_epi32(b, f)), 2);
+        const __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), packed);
+    }
+    return j;
+}
+
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// A block covers WPT x BX words.
 template <unsigned BX, unsigned BY, unsigned ROWS, unsigned WPT>
 void Lut16Kernel(const uint8_t* src, uint32_t srcPitchW, uint8_t* dst, uint32_t dstPitchW, uint32_t words,
                  uint32_t height, const uint16_t* table) {
     const uint32_t bound = std::min(srcPitchW, dstPitchW);
+    const bool avx2 = hasAvx2();
     launchStagedWordRows(
         "GPULut16", WordRowsGrid{gpurt::Dim3(BX, BY), WPT * BX, BY * ROWS, words, height}, 16385 * 2,
         [=](void* shared) {
@@ -179,10 +212,10 @@ void Lut16Kernel(const uint8_t* src, uint32_t srcPitchW, uint8_t* dst, uint32_t 
             const uint16_t* T = static_cast<const uint16_t*>(shared);
             const uint16_t* in = samplesOf(src, srcPitchW, y);
             uint16_t* out = samplesOf(dst, dstPitchW, y);
-            for (size_t j = size_t(w0) * 2, end = size_t(limitOf(w1, bound)) * 2; j < end; ++j) {
-                const uint32_t s = in[j], i = s >> 2, f = s & 3;
-                out[j] = static_cast<uint16_t>((T[i] * (4 - f) + T[i + 1] * f) >> 2);
-            }
+            size_t j = size_t(w0) * 2;
+            const size_t end = size_t(limitOf(w1, bound)) * 2;
+            if (avx2 && j < end) j += interpolateRowAvx2(T, in + j, out + j, end - j);
+            for (; j < end; ++j) out[j] = interpolate(T, in[j]);
         });
 }
 
