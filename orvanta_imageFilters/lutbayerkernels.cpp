@@ -64,22 +64,25 @@ void Lut8to16BayerKernel(const uint8_t* src, uint32_t srcPitchW, uint8_t* dst, u
 }
 
 // 16-bit containers: each sample v of a word below both pitches becomes
-// map(site table, v).
+// map(site table, v).  The block reads the tables where they lie; the
+// launch keeps the block-shared memory of the device kernel (sharedBytes).
 template <unsigned PATTERN, class Map>
-void bayer16(const char* label, const WordRowsGrid& g, const uint8_t* src, uint32_t srcPitchW, uint8_t* dst,
-             uint32_t dstPitchW, const uint16_t* table, uint32_t entries, Map map) {
+void bayer16(const char* label, const WordRowsGrid& g, size_t sharedBytes, const uint8_t* src, uint32_t srcPitchW,
+             uint8_t* dst, uint32_t dstPitchW, const uint16_t* table, uint32_t entries, Map map) {
     const uint32_t bound = std::min(srcPitchW, dstPitchW);
-    launchWordRows(label, g, [=](uint32_t y, uint32_t w0, uint32_t w1) {
-        const uint16_t* const tables[3] = {table, table + entries, table + 2 * entries};
-        const uint16_t *even, *odd;
-        rowTables<PATTERN>(tables, y, even, odd);
-        const uint16_t* in = reinterpret_cast<const uint16_t*>(wordRow(src, srcPitchW, y));
-        uint16_t* out = reinterpret_cast<uint16_t*>(wordRow(dst, dstPitchW, y));
-        for (size_t j = size_t(w0) * 2, end = size_t(std::min(w1, bound)) * 2; j < end; j += 2) {
-            out[j] = map(even, in[j]);
-            out[j + 1] = map(odd, in[j + 1]);
-        }
-    });
+    launchStagedWordRows(
+        label, g, sharedBytes, [](void*) {},
+        [=](void*, uint32_t y, uint32_t w0, uint32_t w1) {
+            const uint16_t* const tables[3] = {table, table + entries, table + 2 * entries};
+            const uint16_t *even, *odd;
+            rowTables<PATTERN>(tables, y, even, odd);
+            const uint16_t* in = reinterpret_cast<const uint16_t*>(wordRow(src, srcPitchW, y));
+            uint16_t* out = reinterpret_cast<uint16_t*>(wordRow(dst, dstPitchW, y));
+            for (size_t j = size_t(w0) * 2, end = size_t(std::min(w1, bound)) * 2; j < end; j += 2) {
+                out[j] = map(even, in[j]);
+                out[j + 1] = map(odd, in[j + 1]);
+            }
+        });
 }
 
 // 10- and 12-bit mosaics: v becomes T_site[v & (2^BITS - 1)].  The masked
@@ -88,8 +91,8 @@ template <unsigned PATTERN, unsigned BX, unsigned BY, unsigned PAIRS, unsigned B
 void Lut12BayerKernel(const uint8_t* src, uint32_t srcPitchW, uint8_t* dst, uint32_t dstPitchW, uint32_t words,
                       uint32_t height, const uint16_t* table) {
     constexpr uint32_t mask = (1u << BITS) - 1;
-    bayer16<PATTERN>("GPULutBayer", bayerGrid(BX, BY, 2 * PAIRS, words, height), src, srcPitchW, dst, dstPitchW, table,
-                     mask + 1, [](const uint16_t* T, uint32_t v) { return T[v & mask]; });
+    bayer16<PATTERN>("GPULutBayer", bayerGrid(BX, BY, 2 * PAIRS, words, height), 3 * (mask + 1) * 2, src, srcPitchW,
+                     dst, dstPitchW, table, mask + 1, [](const uint16_t* T, uint32_t v) { return T[v & mask]; });
 }
 
 // 14- and 16-bit mosaics with 16384-entry tables: the 14-bit kernel takes
@@ -100,8 +103,8 @@ void Lut12BayerKernel(const uint8_t* src, uint32_t srcPitchW, uint8_t* dst, uint
 template <unsigned PATTERN, unsigned BX, unsigned BY, unsigned ROWS, unsigned BITS>
 void Lut16BayerKernel(const uint8_t* src, uint32_t srcPitchW, uint8_t* dst, uint32_t dstPitchW, uint32_t words,
                       uint32_t height, const uint16_t* table) {
-    bayer16<PATTERN>("GPULutBayer", bayerGrid(BX, BY, ROWS, words, height), src, srcPitchW, dst, dstPitchW, table,
-                     16384, [](const uint16_t* T, uint32_t v) -> uint16_t {
+    bayer16<PATTERN>("GPULutBayer", bayerGrid(BX, BY, ROWS, words, height), 16385 * 2, src, srcPitchW, dst, dstPitchW,
+                     table, 16384, [](const uint16_t* T, uint32_t v) -> uint16_t {
                          if (BITS == 14) return T[v & 16383];
                          const uint32_t i = v >> 2, f = v & 3, next = i < 16383 ? i + 1 : 16383;
                          return static_cast<uint16_t>((T[i] * (4 - f) + T[next] * f) >> 2);

@@ -2,6 +2,7 @@
 #include "lutkernels.h"
 
 #include <immintrin.h>
+
 #include <cstring>
 
 #include "orvaexception.h"
@@ -146,7 +147,8 @@ void Lut8to16ColorKernel(const uint8_t* src, uint32_t srcPitchW, uint8_t* dstR, 
 
 // Each sample s of a word below both pitches becomes T[s & (2^BITS - 1)].
 // The masked index never leaves the table, so a block reads it where it
-// lies rather than copying up to 32 KB for a 16 KB span.
+// lies rather than copying up to 32 KB for a 16 KB span; the launch keeps
+// the device kernel's block-shared memory.
 template <unsigned BX, unsigned BY, unsigned ROWS, unsigned BITS>
 void Lut12Kernel(const uint8_t* src, uint32_t srcPitchW, uint8_t* dst, uint32_t dstPitchW, uint32_t words,
                  uint32_t height, const uint16_t* table) {
@@ -253,14 +255,19 @@ void readFour(const uint32_t* in, uint32_t srcPitchW, uint32_t x, uint32_t index
     index[3] = to8Index<SIXTEEN>(wordHigh16(c));
 }
 
-// Lut12to8GrayKernel (SIXTEEN false) and Lut16to8GrayKernel (true).
 // One 16-bit plane to 8-bit gray: output word x holds T of the four samples;
 // a thread whose first input word is at or past the source pitch does
 // nothing, word x is written only below the destination pitch.  Blocks
 // cover 2 x BX input words.
 template <bool SIXTEEN, unsigned BX, unsigned BY, unsigned ROWS>
-void LutTo8GrayKernel(const uint8_t* src, uint32_t srcPitchW, uint8_t* dst, uint32_t dstPitchW, uint32_t words,
-                      uint32_t height, const uint8_t* table) {
+struct LutTo8GrayKernel {
+    static void launch(const uint8_t* src, uint32_t srcPitchW, uint8_t* dst, uint32_t dstPitchW, uint32_t words,
+                       uint32_t height, const uint8_t* table);
+};
+template <bool SIXTEEN, unsigned BX, unsigned BY, unsigned ROWS>
+void LutTo8GrayKernel<SIXTEEN, BX, BY, ROWS>::launch(const uint8_t* src, uint32_t srcPitchW, uint8_t* dst,
+                                                     uint32_t dstPitchW, uint32_t words, uint32_t height,
+                                                     const uint8_t* table) {
     constexpr size_t bytes = SIXTEEN ? 16384 : 4096;
     launchStagedWordRows(
         "GPULutTo8", WordRowsGrid{gpurt::Dim3(BX, BY), 2 * BX, BY * ROWS, words, height}, bytes,
@@ -278,15 +285,21 @@ void LutTo8GrayKernel(const uint8_t* src, uint32_t srcPitchW, uint8_t* dst, uint
         });
 }
 
-// Lut12to8ColorKernel and Lut16to8ColorKernel (one table, THREE false),
-// Lut12to8Lut3Kernel and Lut16to8Lut3Kernel (three tables).
 // Three 16-bit planes to interleaved RGB8: thread x writes output words 3x
 // to 3x + 2 (R0 G0 B0 R1 | G1 B1 R2 G2 | B2 R3 G3 B3), those below the
 // destination pitch; one table for all channels, or lutR, lutG and lutB.
 template <bool SIXTEEN, bool THREE, unsigned BX, unsigned BY, unsigned ROWS>
-void LutTo8ColorKernel(const uint8_t* srcR, const uint8_t* srcG, const uint8_t* srcB, uint32_t srcPitchW, uint8_t* dst,
+struct LutTo8ColorKernel {
+    static void launch(const uint8_t* srcR, const uint8_t* srcG, const uint8_t* srcB, uint32_t srcPitchW, uint8_t* dst,
                        uint32_t dstPitchW, uint32_t words, uint32_t height, const uint8_t* tableR,
-                       const uint8_t* tableG, const uint8_t* tableB) {
+                       const uint8_t* tableG, const uint8_t* tableB);
+};
+template <bool SIXTEEN, bool THREE, unsigned BX, unsigned BY, unsigned ROWS>
+void LutTo8ColorKernel<SIXTEEN, THREE, BX, BY, ROWS>::launch(const uint8_t* srcR, const uint8_t* srcG,
+                                                             const uint8_t* srcB, uint32_t srcPitchW, uint8_t* dst,
+                                                             uint32_t dstPitchW, uint32_t words, uint32_t height,
+                                                             const uint8_t* tableR, const uint8_t* tableG,
+                                                             const uint8_t* tableB) {
     constexpr size_t bytes = SIXTEEN ? 16384 : 4096;
     launchStagedWordRows(
         "GPULutTo8", WordRowsGrid{gpurt::Dim3(BX, BY), 2 * BX, BY * ROWS, words, height}, (THREE ? 3 : 1) * bytes,
@@ -316,6 +329,19 @@ void LutTo8ColorKernel(const uint8_t* srcR, const uint8_t* srcG, const uint8_t* 
             }
         });
 }
+
+template <unsigned BX, unsigned BY, unsigned ROWS>
+using Lut12to8GrayKernel = LutTo8GrayKernel<false, BX, BY, ROWS>;
+template <unsigned BX, unsigned BY, unsigned ROWS>
+using Lut16to8GrayKernel = LutTo8GrayKernel<true, BX, BY, ROWS>;
+template <unsigned BX, unsigned BY, unsigned ROWS>
+using Lut12to8ColorKernel = LutTo8ColorKernel<false, false, BX, BY, ROWS>;
+template <unsigned BX, unsigned BY, unsigned ROWS>
+using Lut16to8ColorKernel = LutTo8ColorKernel<true, false, BX, BY, ROWS>;
+template <unsigned BX, unsigned BY, unsigned ROWS>
+using Lut12to8Lut3Kernel = LutTo8ColorKernel<false, true, BX, BY, ROWS>;
+template <unsigned BX, unsigned BY, unsigned ROWS>
+using Lut16to8Lut3Kernel = LutTo8ColorKernel<true, true, BX, BY, ROWS>;
 
 uint32_t pitchWords(uint32_t pitchBytes) { return pitchBytes >> 2; }
 
@@ -396,27 +422,24 @@ int GPULutTo8(uint32_t srcFormat, uint32_t type, const uint8_t* src0, const uint
     const uint32_t sp = pitchWords(srcPitch), dp = pitchWords(dstPitch);
     // A source format that does not match its type launches nothing.
     if (type == 11) {
-        if (srcFormat == 13)  // Lut12to8ColorKernel
-            LutTo8ColorKernel<false, false, 32, 8, 8>(src0, src1, src2, sp, dst, dp, words, height, table0, table0,
-                                                      table0);
-        else if (srcFormat == 2)  // Lut12to8GrayKernel
-            LutTo8GrayKernel<false, 32, 8, 8>(src0, sp, dst, dp, words, height, table0);
+        if (srcFormat == 13)
+            Lut12to8ColorKernel<32, 8, 8>::launch(src0, src1, src2, sp, dst, dp, words, height, table0, table0, table0);
+        else if (srcFormat == 2)
+            Lut12to8GrayKernel<32, 8, 8>::launch(src0, sp, dst, dp, words, height, table0);
     } else if (type == 12) {
         if (!table1 || !table2) orvaRaise(ORVA_INTERNAL_ERROR, "GPULutTo8", 102);
-        if (srcFormat == 13)  // Lut12to8Lut3Kernel
-            LutTo8ColorKernel<false, true, 32, 32, 8>(src0, src1, src2, sp, dst, dp, words, height, table0, table1,
-                                                      table2);
+        if (srcFormat == 13)
+            Lut12to8Lut3Kernel<32, 32, 8>::launch(src0, src1, src2, sp, dst, dp, words, height, table0, table1, table2);
     } else if (type == 22) {
-        if (srcFormat == 14)  // Lut16to8ColorKernel
-            LutTo8ColorKernel<true, false, 32, 32, 8>(src0, src1, src2, sp, dst, dp, words, height, table0, table0,
-                                                      table0);
-        else if (srcFormat == 4)  // Lut16to8GrayKernel
-            LutTo8GrayKernel<true, 32, 32, 8>(src0, sp, dst, dp, words, height, table0);
+        if (srcFormat == 14)
+            Lut16to8ColorKernel<32, 32, 8>::launch(src0, src1, src2, sp, dst, dp, words, height, table0, table0,
+                                                   table0);
+        else if (srcFormat == 4)
+            Lut16to8GrayKernel<32, 32, 8>::launch(src0, sp, dst, dp, words, height, table0);
     } else if (type == 23) {
         if (!table1 || !table2) orvaRaise(ORVA_INTERNAL_ERROR, "GPULutTo8", 172);
-        if (srcFormat == 14)  // Lut16to8Lut3Kernel: 48 KiB of tables, the whole shared memory of a block
-            LutTo8ColorKernel<true, true, 32, 32, 8>(src0, src1, src2, sp, dst, dp, words, height, table0, table1,
-                                                     table2);
+        if (srcFormat == 14)  // 48 KiB of tables: the whole shared memory of a block
+            Lut16to8Lut3Kernel<32, 32, 8>::launch(src0, src1, src2, sp, dst, dp, words, height, table0, table1, table2);
     } else {
         orvaRaise(ORVA_INTERNAL_ERROR, "GPULutTo8", 198);
     }
