@@ -144,6 +144,27 @@ TEST_F(LutLifeCycle, FailedUploadLeavesTheTableUnset) {
     }
 }
 
+// A table that cannot be copied at Create fails the Create: no handle, no
+// device memory, no texture objects left.
+TEST_F(LutLifeCycle, FailedUploadAtCreateLeavesNothing) {
+    for (const Kept& c : {Kept{2, 0}, Kept{26, 14}, Kept{27, 4}}) {
+        Record r = constantRecord(c.type, 3, 1);
+        orvatest::OwnedSurface src(c.srcFormat, 8, 2);
+        const size_t allocations = gpurt::control::liveDeviceAllocations();
+        gpurt::control::failCall(gpurt::control::Call::Memcpy, 1, gpurt::ErrorInvalidValue);
+        orvaImageFiltersHandle_t h = nullptr;
+        orvaDeviceSurfaceBufferHandle_t dst = nullptr;
+        EXPECT_EQ(orvaImageFilterCreate(&h, orvaImageFilterType_t(c.type), r.data(), 8, 2, src.handle(), &dst),
+                  ORVA_EXECUTION_FAILURE)
+            << c.type;
+        gpurt::control::failCall(gpurt::control::Call::Memcpy, 0, gpurt::Success);
+        EXPECT_EQ(h, nullptr);
+        EXPECT_EQ(dst, nullptr);
+        EXPECT_EQ(gpurt::control::liveDeviceAllocations(), allocations) << c.type;
+        EXPECT_EQ(gpurt::control::liveTextureObjects(), 0u) << c.type;
+    }
+}
+
 // A failed launch is 14 with the launcher's trace line.
 TEST_F(LutLifeCycle, FailedLaunchIsTracedUnderTheLauncher) {
     struct Case {
