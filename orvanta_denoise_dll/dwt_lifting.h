@@ -174,6 +174,24 @@ struct RowRing {
     float* operator()(int32_t p) const { return base + (p & 7) * NC; }
 };
 
+// The arguments of both kernels.
+struct LevelArgs {
+    const float* in;
+    float* out;
+    int32_t w, h, steps;
+    float k, invK;
+};
+
+// The strip of one block: 64 columns from x0, rows [y0, y1).
+struct Strip {
+    int32_t x0, y0, y1;
+    Strip(const gpurt::BlockIdx& b, int32_t windowRows, const LevelArgs& a)
+        : x0(int32_t(b.blockIdx.x) * 64),
+          y0(int32_t(b.blockIdx.y) * windowRows * a.steps),
+          y1(std::min<int32_t>(y0 + windowRows * a.steps, a.h)) {}
+    bool empty(const LevelArgs& a) const { return x0 >= a.w || y0 >= a.h; }
+};
+
 // Forward kernel: input plane w x h into the four bands at out.
 //
 // The vertical pass streams down the strip two rows at a time: with rows
@@ -182,7 +200,7 @@ struct RowRing {
 // through the horizontal pass into the bands.  The rows still in flight at
 // the end of a window are the apron carried into the next one.
 template <class Wv>
-struct ForwardKernel {
+struct ForwardKernel : LevelArgs {
     static constexpr int AL = Wv::FL, AR = Wv::FR;
     static constexpr int NC = ((64 + AL + AR) + 1) & ~1;  // even: s and d alike
     static constexpr int NH = NC / 2;
@@ -190,16 +208,10 @@ struct ForwardKernel {
     static_assert(AL == N && AL % 2 == 0, "the strip starts at an even position, one row a step above");
     static_assert(8 * NC * sizeof(float) <= Wv::forwardShared, "the rows in flight fit the block's shared memory");
 
-    const float* in;
-    float* out;
-    int32_t w, h, steps;
-    float k, invK;
-
     void operator()(const gpurt::BlockIdx& b) const {
-        const int32_t x0 = int32_t(b.blockIdx.x) * 64;
-        const int32_t y0 = int32_t(b.blockIdx.y) * Wv::R * steps;
-        const int32_t y1 = std::min<int32_t>(y0 + Wv::R * steps, h);
-        if (x0 >= w || y0 >= h) return;
+        const Strip strip(b, Wv::R, *this);
+        if (strip.empty(*this)) return;
+        const int32_t x0 = strip.x0, y0 = strip.y0, y1 = strip.y1;
         const Columns<NC> cols(x0, AL, w);
         const Bands bands(out, w, h);
         const RowRing<NC> row{static_cast<float*>(b.shared)};
@@ -296,7 +308,7 @@ struct ForwardKernel {
 // q + 1 in, step i undoes position q - i, and rows q - n + 1 and q - n + 2
 // are finished.
 template <class Wv>
-struct InverseKernel {
+struct InverseKernel : LevelArgs {
     static constexpr int AL = Wv::IL, AR = Wv::IR;
     static constexpr int NC = ((64 + AL + AR) + 1) & ~1;
     static constexpr int NH = NC / 2;
@@ -304,16 +316,10 @@ struct InverseKernel {
     static_assert(AL % 2 == 0 && AL >= N - 1, "the strip starts at an even position above the steps' reach");
     static_assert(8 * NC * sizeof(float) <= Wv::inverseShared, "the rows in flight fit the block's shared memory");
 
-    const float* in;
-    float* out;
-    int32_t w, h, steps;
-    float k, invK;
-
     void operator()(const gpurt::BlockIdx& b) const {
-        const int32_t x0 = int32_t(b.blockIdx.x) * 64;
-        const int32_t y0 = int32_t(b.blockIdx.y) * Wv::R * steps;
-        const int32_t y1 = std::min<int32_t>(y0 + Wv::R * steps, h);
-        if (x0 >= w || y0 >= h) return;
+        const Strip strip(b, Wv::R, *this);
+        if (strip.empty(*this)) return;
+        const int32_t x0 = strip.x0, y0 = strip.y0, y1 = strip.y1;
         const Columns<NC> cols(x0, AL, w);
         const Bands bands(const_cast<float*>(in), w, h);
         const RowRing<NC> row{static_cast<float*>(b.shared)};
@@ -406,7 +412,7 @@ void forwardLevels(float* plane, float* coefficients, int32_t w, int32_t h, int3
     for (;;) {
         const DwtGrid g = dwtGrid(w, h, Wv::R);
         launchDenoiseBlocks(label, {g.gridX, g.gridY, 1}, {64, 1, 1}, Wv::forwardShared,
-                            ForwardKernel<Wv>{plane, coefficients, w, h, int32_t(g.steps), k, 1.0f / k});
+                            ForwardKernel<Wv>{{plane, coefficients, w, h, int32_t(g.steps), k, 1.0f / k}});
         if (levels < 2) return;
         w = (w + 1) / 2;
         h = (h + 1) / 2;
@@ -425,7 +431,7 @@ void inverseLevels(float* coefficients, float* plane, int32_t w, int32_t h, int3
     }
     const DwtGrid g = dwtGrid(w, h, Wv::R);
     launchDenoiseBlocks(label, {g.gridX, g.gridY, 1}, {64, 1, 1}, Wv::inverseShared,
-                        InverseKernel<Wv>{coefficients, plane, w, h, int32_t(g.steps), k, 1.0f / k});
+                        InverseKernel<Wv>{{coefficients, plane, w, h, int32_t(g.steps), k, 1.0f / k}});
 }
 
 }  // namespace dwt_lifting

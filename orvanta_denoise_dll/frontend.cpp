@@ -18,6 +18,25 @@ static_assert(offsetof(denoise_parameters_t, thresholdsPerLevel) == 28, "layout 
 static_assert(sizeof(orvaDenoiseThresholdFunctionType_t) == 4 && sizeof(orvaDenoiseWaveletType_t) == 4,
               "32-bit enumerations");
 
+namespace {
+
+// Both transform calls: label, arguments, the dispatcher's work, and the
+// interface-synchronisation wait.
+orvaStatus_t tracedTransform(const char* label,
+                             void (Dispatcher::*work)(const denoise_parameters_t*, uint32_t, uint32_t),
+                             orvaDenoiseHandle_t handle, denoise_parameters_t* parameters, uint32_t width,
+                             uint32_t height) noexcept {
+    return tracedProcess(label, [&] {
+        traceParamPointer("handle", handle);
+        traceParamPointer("denoise parameters", parameters);
+        traceParamInt("width", static_cast<int32_t>(width));
+        traceParamInt("height", static_cast<int32_t>(height));
+        (componentOf<Dispatcher>(handle)->*work)(parameters, width, height);
+    });
+}
+
+}  // namespace
+
 extern "C" {
 
 ORVA_API orvaStatus_t orvaDenoiseCreate(orvaDenoiseHandle_t* handle, orvaSurfaceFormat_t surfaceFmt,
@@ -54,24 +73,13 @@ ORVA_API orvaStatus_t orvaDenoiseChangeSrcBuffer(orvaDenoiseHandle_t handle,
 
 ORVA_API orvaStatus_t orvaDenoiseTransform(orvaDenoiseHandle_t handle, denoise_parameters_t* parameters,
                                            uint32_t width, uint32_t height) {
-    return tracedProcess("Denoise. Transform", [&] {
-        traceParamPointer("handle", handle);
-        traceParamPointer("denoise parameters", parameters);
-        traceParamInt("width", static_cast<int32_t>(width));
-        traceParamInt("height", static_cast<int32_t>(height));
-        componentOf<Dispatcher>(handle)->transform(parameters, width, height);
-    });
+    return tracedTransform("Denoise. Transform", &Dispatcher::transform, handle, parameters, width, height);
 }
 
 ORVA_API orvaStatus_t orvaDenoiseTransformBayerPlanes(orvaDenoiseHandle_t handle, denoise_parameters_t* parameters,
                                                       uint32_t width, uint32_t height) {
-    return tracedProcess("Denoise. TransformBayerPlanes", [&] {
-        traceParamPointer("handle", handle);
-        traceParamPointer("denoise parameters", parameters);
-        traceParamInt("width", static_cast<int32_t>(width));
-        traceParamInt("height", static_cast<int32_t>(height));
-        componentOf<Dispatcher>(handle)->transformBayerPlanes(parameters, width, height);
-    });
+    return tracedTransform("Denoise. TransformBayerPlanes", &Dispatcher::transformBayerPlanes, handle, parameters,
+                           width, height);
 }
 
 ORVA_API orvaStatus_t orvaDenoiseDestroy(orvaDenoiseHandle_t handle) {

@@ -58,6 +58,30 @@ protected:
         return denoise_.transform(nullptr, &p, 8, 8);
     }
 
+    // A denoise component on a 16 x 16 surface of the main library's importer.
+    struct Pipeline {
+        BridgeTest& t;
+        orvaImportFromHostHandle_t importer = nullptr;
+        orvaDenoiseHandle_t denoiser = nullptr;
+        explicit Pipeline(BridgeTest& test, int32_t wavelet) : t(test) {
+            orvaDeviceSurfaceBufferHandle_t src = nullptr, dst = nullptr;
+            EXPECT_EQ(t.main_.importCreate(&importer, ORVA_I8, 16, 16, &src), ORVA_OK);
+            denoise_static_parameters_t sp{ORVA_THRESHOLD_FUNCTION_SOFT, wavelet};
+            EXPECT_EQ(t.denoise_.create(&denoiser, ORVA_I8, &sp, 16, 16, src, &dst), ORVA_OK);
+        }
+        ~Pipeline() {
+            EXPECT_EQ(t.denoise_.destroy(denoiser), ORVA_OK);
+            EXPECT_EQ(t.main_.importDestroy(importer), ORVA_OK);
+        }
+        // One level: no copy or wait of the stream inside the call.
+        orvaStatus_t transform() {
+            denoise_parameters_t p{};
+            p.levels = 1;
+            p.gain[0] = 1.0f;
+            return t.denoise_.transform(denoiser, &p, 16, 16);
+        }
+    };
+
     MainLibrary& main_ = mainLibrary();
     DenoiseLibrary& denoise_ = denoiseLibrary();
     void* params_ = nullptr;
@@ -106,21 +130,11 @@ TEST_F(BridgeTest, WithoutInitNothingIsTracedAndNothingWaits) {
 
     // The main library's synchronisation flag is not the denoise library's
     // yet: a faulting kernel goes unnoticed by a one-level transform.
-    orvaImportFromHostHandle_t importer = nullptr;
-    orvaDeviceSurfaceBufferHandle_t src = nullptr, dst = nullptr;
-    ASSERT_EQ(main_.importCreate(&importer, ORVA_I8, 16, 16, &src), ORVA_OK);
-    orvaDenoiseHandle_t h = nullptr;
-    denoise_static_parameters_t sp{ORVA_THRESHOLD_FUNCTION_SOFT, ORVA_WAVELET_CDF97};
-    ASSERT_EQ(denoise_.create(&h, ORVA_I8, &sp, 16, 16, src, &dst), ORVA_OK);
-    denoise_parameters_t p{};
-    p.levels = 1;
-    p.gain[0] = 1.0f;
+    Pipeline pipeline(*this, ORVA_WAVELET_CDF97);
     main_.enableSync(true);
     gpurt::control::faultNextKernel();
-    EXPECT_EQ(denoise_.transform(h, &p, 16, 16), ORVA_OK);
+    EXPECT_EQ(pipeline.transform(), ORVA_OK);
     gpurt::control::reset();
-    EXPECT_EQ(denoise_.destroy(h), ORVA_OK);
-    EXPECT_EQ(main_.importDestroy(importer), ORVA_OK);
 }
 
 TEST_F(BridgeTest, InitSharesTheMainTraceWithOneReference) {
@@ -166,26 +180,16 @@ TEST_F(BridgeTest, ClosingAndReopeningInTheMainLibraryStopsAndResumesTheDenoiseT
 
 TEST_F(BridgeTest, TheSynchronisationFlagIsReadAtEveryTransform) {
     ASSERT_EQ(denoise_.init(params_), ORVA_OK);
-    orvaImportFromHostHandle_t importer = nullptr;
-    orvaDeviceSurfaceBufferHandle_t src = nullptr, dst = nullptr;
-    ASSERT_EQ(main_.importCreate(&importer, ORVA_I8, 16, 16, &src), ORVA_OK);
-    orvaDenoiseHandle_t h = nullptr;
-    denoise_static_parameters_t sp{ORVA_THRESHOLD_FUNCTION_SOFT, ORVA_WAVELET_CDF53};
-    ASSERT_EQ(denoise_.create(&h, ORVA_I8, &sp, 16, 16, src, &dst), ORVA_OK);
-    denoise_parameters_t p{};
-    p.levels = 1;  // one level: no copy or wait of the stream inside the call
-    p.gain[0] = 1.0f;
+    Pipeline pipeline(*this, ORVA_WAVELET_CDF53);
     gpurt::control::faultNextKernel();
-    EXPECT_EQ(denoise_.transform(h, &p, 16, 16), ORVA_OK);  // not waited for
+    EXPECT_EQ(pipeline.transform(), ORVA_OK);  // not waited for
     gpurt::control::reset();
     main_.enableSync(true);
     gpurt::control::faultNextKernel();
-    EXPECT_EQ(denoise_.transform(h, &p, 16, 16), ORVA_INTERNAL_ERROR);  // the wait sees the fault
+    EXPECT_EQ(pipeline.transform(), ORVA_INTERNAL_ERROR);  // the wait sees the fault
     gpurt::control::reset();
-    EXPECT_EQ(denoise_.transform(h, &p, 16, 16), ORVA_OK);
+    EXPECT_EQ(pipeline.transform(), ORVA_OK);
     main_.enableSync(false);
-    EXPECT_EQ(denoise_.destroy(h), ORVA_OK);
-    EXPECT_EQ(main_.importDestroy(importer), ORVA_OK);
 }
 
 TEST_F(BridgeTest, TheLibraryExportsItsSevenFunctionsAndNeedsNotTheMainLibrary) {

@@ -16,49 +16,45 @@ orvaStatus_t tracedCall(DenoiseLibrary& d) {
     return d.transform(nullptr, &p, 4, 4);
 }
 
+// Both libraries loaded, a trace file open in the main library and the
+// denoise library initialised on it, with one traced denoise call made.
+struct SharedTrace {
+    MainLibrary m{openLibrary(ORVA_SDK_LIBRARY_PATH)};
+    DenoiseLibrary d{openLibrary(ORVA_DENOISE_LIBRARY_PATH)};
+    std::string path;
+    bool ok = false;
+    explicit SharedTrace(const char* tag) : path(tracePath(tag)) {
+        void* params = nullptr;
+        ok = m.lib && d.lib && m.getSdkParameters(&params) == ORVA_OK && m.traceCreate(path.c_str()) == ORVA_OK &&
+             d.init(params) == ORVA_OK && tracedCall(d) == ORVA_INVALID_HANDLE;
+    }
+    ~SharedTrace() { std::remove(path.c_str()); }
+};
+
 }  // namespace
 
 TEST(DenoiseUnloadTest, MainLibraryFirst) {
-    MainLibrary m(openLibrary(ORVA_SDK_LIBRARY_PATH));
-    DenoiseLibrary d(openLibrary(ORVA_DENOISE_LIBRARY_PATH));
-    ASSERT_NE(m.lib, nullptr);
-    ASSERT_NE(d.lib, nullptr);
-    const std::string path = tracePath("mainfirst");
-    void* params = nullptr;
-    ASSERT_EQ(m.getSdkParameters(&params), ORVA_OK);
-    ASSERT_EQ(m.traceCreate(path.c_str()), ORVA_OK);
-    ASSERT_EQ(d.init(params), ORVA_OK);
-    EXPECT_EQ(tracedCall(d), ORVA_INVALID_HANDLE);
-    dlclose(m.lib);
+    SharedTrace t("mainfirst");
+    ASSERT_TRUE(t.ok);
+    dlclose(t.m.lib);
     if (stillLoaded(ORVA_SDK_LIBRARY_PATH)) GTEST_SKIP() << "the main library stayed loaded";
     // The file is still open through the denoise library's reference.
-    EXPECT_EQ(tracedCall(d), ORVA_INVALID_HANDLE);
-    dlclose(d.lib);
-    const std::string text = readText(path);
+    EXPECT_EQ(tracedCall(t.d), ORVA_INVALID_HANDLE);
+    dlclose(t.d.lib);
+    const std::string text = readText(t.path);
     EXPECT_EQ(countOf(text, "Denoise. Transform\n"), 2u) << text;
     EXPECT_EQ(countOf(text, "Library Name: Orvanta J2K Encoder\n"), 1u) << text;
-    std::remove(path.c_str());
 }
 
 TEST(DenoiseUnloadTest, DenoiseLibraryFirst) {
-    MainLibrary m(openLibrary(ORVA_SDK_LIBRARY_PATH));
-    DenoiseLibrary d(openLibrary(ORVA_DENOISE_LIBRARY_PATH));
-    ASSERT_NE(m.lib, nullptr);
-    ASSERT_NE(d.lib, nullptr);
-    const std::string path = tracePath("denoisefirst");
-    void* params = nullptr;
-    ASSERT_EQ(m.getSdkParameters(&params), ORVA_OK);
-    ASSERT_EQ(m.traceCreate(path.c_str()), ORVA_OK);
-    ASSERT_EQ(d.init(params), ORVA_OK);
-    EXPECT_EQ(tracedCall(d), ORVA_INVALID_HANDLE);
-    dlclose(d.lib);
+    SharedTrace t("denoisefirst");
+    ASSERT_TRUE(t.ok);
+    dlclose(t.d.lib);
     if (stillLoaded(ORVA_DENOISE_LIBRARY_PATH)) GTEST_SKIP() << "the denoise library stayed loaded";
     // The main library's trace goes on.
-    auto enableFlush = m.traceEnableFlush;
-    EXPECT_EQ(enableFlush(false), ORVA_OK);
-    EXPECT_EQ(m.traceClose(), ORVA_OK);
-    dlclose(m.lib);
-    const std::string text = readText(path);
+    EXPECT_EQ(t.m.traceEnableFlush(false), ORVA_OK);
+    EXPECT_EQ(t.m.traceClose(), ORVA_OK);
+    dlclose(t.m.lib);
+    const std::string text = readText(t.path);
     EXPECT_EQ(countOf(text, "Denoise. Transform\n"), 1u) << text;
-    std::remove(path.c_str());
 }
