@@ -15,8 +15,8 @@
 // the record required at Create? -> takeRecord(record, Create).
 // Transform: "source buffer" -> the size must be the source's current size
 // -> the record required at this Transform? -> takeRecord(record, Transform)
-// -> parameters never given? -> checkReady -> the destination's current size
-// -> run.  Every refusal comes before the destination's size changes and
+// -> parameters never given? -> checkReady -> both surfaces have memory ->
+// the destination's current size -> run.  Every refusal comes before the destination's size changes and
 // before anything is queued.
 #pragma once
 
@@ -91,6 +91,9 @@ public:
             self().takeRecord(record, FilterCall::Transform);
         if (use == FilterRecordUse::CreateOrTransform && !this->initialized) missing();
         self().checkReady(width, height);
+        // A surface without memory (14) is refused here too, not after the size changed.
+        (void)this->source->data();
+        (void)this->dstBuffer->data();
         const FilterSize size = self().outputSize(width, height);
         this->dstBuffer->setSize(size.width, size.height);
         self().run(width, height);

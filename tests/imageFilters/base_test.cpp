@@ -184,6 +184,22 @@ TEST_F(FilterBase, InjectedDeviceFailures) {
     EXPECT_EQ(gpurt::control::liveDeviceAllocations(), before);
 }
 
+TEST_F(FilterBase, SourceWithoutMemory) {
+    // A record that was never given device memory.
+    orvaDeviceSurfaceBuffer bare(32, 8, ORVA_I12);
+    bare.setSize(16, 8);
+    const orvaColumnFilter_t column{4};
+    for (orvaImageFilterType_t type : {ORVA_WHITE_BALANCE, ORVA_COLUMN_FILTER}) {
+        SCOPED_TRACE(type);
+        Filter f(type, type == ORVA_COLUMN_FILTER ? static_cast<const void*>(&column) : &kGains, 32, 8, &bare);
+        ASSERT_EQ(f.status, ORVA_OK);
+        const unsigned long long launches = gpurt::control::launchCount();
+        EXPECT_EQ(f.transform(nullptr, 16, 8), ORVA_INTERNAL_ERROR);
+        EXPECT_EQ(gpurt::control::launchCount(), launches);
+        EXPECT_EQ(f.dst->width, 32u);
+    }
+}
+
 TEST_F(FilterBase, InterfaceSynchronisation) {
     OwnedSurface src(ORVA_I12, 16, 8);
     Filter f(ORVA_WHITE_BALANCE, &kGains, 16, 8, src.handle());
