@@ -70,22 +70,67 @@ struct FringeTest {
 
     FringeTest(uint32_t bits, float fringeHue, float hueTolerance, float chromaThreshold);
 
-    PixelQuantities operator()(float sR, float sG, float sB) const {
+    // The pieces of the computation, shared by the pixel and row forms.
+    struct Chroma {
+        float Cb, Cr, cb, cr, S;
+    };
+    Chroma chroma(float sR, float sG, float sB) const {
         const float Cb = 0.5f * sB - 0.3313f * sG - 0.1687f * sR + half;
         const float Cr = 0.5f * sR - 0.4187f * sG - 0.0813f * sB + half;
         const float cb = Cb - half, cr = Cr - half;
-        const float S = std::fabs(cb) + std::fabs(cr);
-        float s = 0.0f;
-        if (anyHue) {
-            const bool near = cb == 0.0f || !(cr / cb < ratioLow || cr / cb > ratioHigh);
-            if (near) {
-                const float h = cb == 0.0f ? (cr > 0.0f ? 90.0f : -90.0f) : std::atan(cr / cb) * 57.2957763671875f;
-                const float d = std::fabs(h - hue);
-                s = (tolerance - (d < tolerance ? d : tolerance)) / tolerance;
-            }
+        return Chroma{Cb, Cr, cb, cr, std::fabs(cb) + std::fabs(cr)};
+    }
+    // Whether the hue of (cb, cr) may lie within the tolerance (when anyHue
+    // holds); branch-free, so that a row of pixels is tested in vectors.
+    bool mayBeNear(float cb, float cr) const {
+        const float q = cr / cb;  // infinite or no number for cb = 0, which passes anyway
+        return (int(cb == 0.0f) | (int(q >= ratioLow) & int(q <= ratioHigh))) != 0;
+    }
+    // The similarity s of a hue that may lie within the tolerance.
+    float similarity(float cb, float cr) const {
+        const float h = cb == 0.0f ? (cr > 0.0f ? 90.0f : -90.0f) : std::atan(cr / cb) * 57.2957763671875f;
+        const float d = std::fabs(h - hue);
+        return (tolerance - (d < tolerance ? d : tolerance)) / tolerance;
+    }
+    float weight(float S, float s) const { return (full - S) * (2.0f - s); }
+    bool isFringe(float S, float s) const { return (int(s > 0.0f) & int(S >= threshold * full)) != 0; }
+    PixelQuantities quantities(const Chroma& c, float s) const {
+        const float w = weight(c.S, s);
+        return PixelQuantities{w, w * c.Cb, w * c.Cr, isFringe(c.S, s)};
+    }
+
+    PixelQuantities operator()(float sR, float sG, float sB) const {
+        const Chroma c = chroma(sR, sG, sB);
+        return quantities(c, anyHue && mayBeNear(c.cb, c.cr) ? similarity(c.cb, c.cr) : 0.0f);
+    }
+
+    // The quantities of n pixels (n at most 256) of one row, in three passes
+    // that the compiler can vectorise but for the arctangents near the
+    // fringe hue.
+    void row(const float* __restrict sR, const float* __restrict sG, const float* __restrict sB, int n,
+             float* __restrict w, float* __restrict wCb, float* __restrict wCr, uint8_t* __restrict fringe) const {
+        float Cb[256], Cr[256], cb[256], cr[256], S[256], s[256];
+        uint8_t near[256];
+        for (int i = 0; i < n; ++i) {
+            const Chroma c = chroma(sR[i], sG[i], sB[i]);
+            Cb[i] = c.Cb;
+            Cr[i] = c.Cr;
+            cb[i] = c.cb;
+            cr[i] = c.cr;
+            S[i] = c.S;
+            near[i] = mayBeNear(c.cb, c.cr);
+            s[i] = 0.0f;
         }
-        const float w = (full - S) * (2.0f - s);
-        return PixelQuantities{w, w * Cb, w * Cr, s > 0.0f && S >= threshold * full};
+        if (anyHue)
+            for (int i = 0; i < n; ++i)
+                if (near[i]) s[i] = similarity(cb[i], cr[i]);
+        for (int i = 0; i < n; ++i) {
+            const float wi = weight(S[i], s[i]);
+            w[i] = wi;
+            wCb[i] = wi * Cb[i];
+            wCr[i] = wi * Cr[i];
+            fringe[i] = uint8_t(isFringe(S[i], s[i]));
+        }
     }
 };
 

@@ -50,28 +50,35 @@ void tileSums(const uint16_t* R, const uint16_t* G, const uint16_t* B, uint32_t 
     for (int j = 0; j < rows.size; ++j) {
         const int y = rows.first + j;
         const size_t sy = size_t(apron ? reflect(y, height) : y) * pitch;
-        const uint16_t* pr = R + sy;
-        const uint16_t* pg = G + sy;
-        const uint16_t* pb = B + sy;
+        float sR[kTileWidth], sG[kTileWidth], sB[kTileWidth];
+        for (int i = 0; i < cols.size; ++i) {
+            const size_t x = sy + size_t(column[i]);
+            sR[i] = R[x];
+            sG[i] = G[x];
+            sB[i] = B[x];
+        }
+        float w[kTileWidth], wCb[kTileWidth], wCr[kTileWidth];
+        uint8_t fringe[kTileWidth];
+        test.row(sR, sG, sB, cols.size, w, wCb, wCr, fringe);
         const size_t out = size_t(y + r + 1) * buf.planePitch + size_t(cols.first + r + 1);
         float* s0 = buf.sum[0] + out;
         float* s1 = buf.sum[1] + out;
         float* s2 = buf.sum[2] + out;
         double run0 = 0.0, run1 = 0.0, run2 = 0.0;
-        const int bit = 4 * (j % kGroupRows);
         for (int i = 0; i < cols.size; ++i) {
-            const int x = column[i];
-            const PixelQuantities q = test(float(pr[x]), float(pg[x]), float(pb[x]));
-            run0 += q.w;
-            run1 += q.wCb;
-            run2 += q.wCr;
+            run0 += w[i];
+            run1 += wCb[i];
+            run2 += wCr[i];
             below[0][i] += run0;
             below[1][i] += run1;
             below[2][i] += run2;
             s0[i] = float(below[0][i]);
             s1[i] = float(below[1][i]);
             s2[i] = float(below[2][i]);
-            if (!apron) maskBits[i] |= uint32_t(q.fringe) << bit;
+        }
+        if (!apron) {
+            const int bit = 4 * (j % kGroupRows);
+            for (int i = 0; i < cols.size; ++i) maskBits[i] |= uint32_t(fringe[i]) << bit;
         }
         for (int k = 0; k < 3; ++k) edge[k][kTileWidth + j] = float(below[k][cols.size - 1]);
         if (!apron && (j % kGroupRows == kGroupRows - 1 || j == rows.size - 1)) {
