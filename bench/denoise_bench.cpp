@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -37,6 +38,21 @@ double millis(F&& f) {
     f();
     gpurt::deviceSynchronize();
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// CPU time of the calling thread: with one worker every block runs on it,
+// so this is the per-core figure, unaffected by other processes.
+double threadCpuMillis() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+template <class F>
+double cpuMillis(F&& f) {
+    const double t0 = threadCpuMillis();
+    f();
+    gpurt::deviceSynchronize();
+    return threadCpuMillis() - t0;
 }
 
 double median(std::vector<double> v) {
@@ -74,18 +90,22 @@ void BM_LevelPairVsCopy(benchmark::State& state) {
     DeviceFloats plane(n), coefficients(n), a(n), b(n);
     std::mt19937 rng(1);
     for (size_t i = 0; i < n; ++i) plane.p[i] = float(rng() % 65536) - 32768.0f;
+    const auto pair = [&] {
+        launchForwardDwtCdf97(plane.p, coefficients.p, w, h, 1);
+        launchInverseDwtCdf97(coefficients.p, plane.p, w, h, 1);
+    };
+    // Forward reads the plane and writes the coefficients; inverse the other way.
+    const auto reference = [&] {
+        parallelCopy(a.p, plane.p, n);
+        parallelCopy(b.p, a.p, n);
+    };
+    const bool oneWorker = state.range(0) == 1;
     std::vector<double> ours, copy;
     for (auto _ : state) {
-        ours.push_back(millis([&] {
-            launchForwardDwtCdf97(plane.p, coefficients.p, w, h, 1);
-            launchInverseDwtCdf97(coefficients.p, plane.p, w, h, 1);
-        }));
-        // Forward reads the plane and writes the coefficients; inverse the other way.
-        copy.push_back(millis([&] {
-            parallelCopy(a.p, plane.p, n);
-            parallelCopy(b.p, a.p, n);
-        }));
+        ours.push_back(oneWorker ? cpuMillis(pair) : millis(pair));
+        copy.push_back(oneWorker ? cpuMillis(reference) : millis(reference));
     }
+    // One worker: thread CPU time; eight: wall time.
     state.counters["ours_ms"] = median(ours);
     state.counters["copy_ms"] = median(copy);
     state.counters["ratio"] = median(ours) / median(copy);
@@ -132,13 +152,12 @@ void BM_DenoiseFrame(benchmark::State& state) {
     }
     for (auto& row : p.thresholdsPerLevel)
         for (float& v : row) v = 1.0f;
+    const auto frame = [&] {
+        if (orvaDenoiseTransform(f.handle, &p, kW, kH) != ORVA_OK) state.SkipWithError("transform failed");
+    };
     std::vector<double> times;
-    for (auto _ : state) {
-        times.push_back(millis([&] {
-            if (orvaDenoiseTransform(f.handle, &p, kW, kH) != ORVA_OK) state.SkipWithError("transform failed");
-        }));
-    }
-    state.counters["frame_ms"] = median(times);
+    for (auto _ : state) times.push_back(state.range(0) == 1 ? cpuMillis(frame) : millis(frame));
+    state.counters["frame_ms"] = median(times);  // one worker: thread CPU time
     state.counters["device_MiB"] = double(f.allocated) / (1024.0 * 1024.0);
     gpurt::control::setWorkerThreads(0);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "cpudispatch.h"
 #include "gpurt/gpurt.h"
 #include "streamglobal.h"
 
@@ -49,7 +50,7 @@ void launchElementwise(const char* label, uint64_t n, const Body& body) {
             const uint64_t i0 = chunkFirstElement(chunk, b.blockIdx.x);
             if (i0 >= n) return;
             const uint64_t i1 = i0 + kChunkThreads < n ? i0 + kChunkThreads : n;
-            body(i0, i1);
+            runForCpu([&]() ORVA_BODY_INLINE { body(i0, i1); });
         });
     });
 }

@@ -16,8 +16,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dwt.h"
+#include "cpudispatch.h"
 #include "denoiselaunch.h"
+#include "dwt.h"
 
 namespace dwt_lifting {
 
@@ -70,43 +71,40 @@ struct Cdf97 {
         {false, -delta, false}, {true, -gamma, false}, {false, -beta, false}, {true, -alpha, false}};
 };
 
-inline float liftSum(float a, float b, bool add2) { return add2 ? (a + b) + 2.0f : a + b; }
-
 // A step on the de-interleaved samples of one row (horizontal lifting):
-// s[i] at position 2i, d[i] at 2i + 1 of the window; n of each.
-inline void liftLine(float* __restrict s, float* __restrict d, int n, const Step& st) {
-    if (st.odd) {
-        if (st.add2) {
-            for (int i = 0; i + 1 < n; ++i) d[i] = d[i] + st.c * ((s[i] + s[i + 1]) + 2.0f);
-        } else {
-            for (int i = 0; i + 1 < n; ++i) d[i] = d[i] + st.c * (s[i] + s[i + 1]);
+// s[i] at position 2i, d[i] at 2i + 1 of the window; N of each.  Parity,
+// constant term and length are known at compile time, so that each loop is
+// a plain vector loop.
+template <int N, bool Odd, bool Add2>
+inline void liftLine(float* __restrict s, float* __restrict d, float c) {
+    if constexpr (Odd) {
+        for (int i = 0; i < N - 1; ++i) {
+            if constexpr (Add2)
+                d[i] = d[i] + c * ((s[i] + s[i + 1]) + 2.0f);
+            else
+                d[i] = d[i] + c * (s[i] + s[i + 1]);
         }
     } else {
-        if (st.add2) {
-            for (int i = 1; i < n; ++i) s[i] = s[i] + st.c * ((d[i - 1] + d[i]) + 2.0f);
-        } else {
-            for (int i = 1; i < n; ++i) s[i] = s[i] + st.c * (d[i - 1] + d[i]);
+        for (int i = 1; i < N; ++i) {
+            if constexpr (Add2)
+                s[i] = s[i] + c * ((d[i - 1] + d[i]) + 2.0f);
+            else
+                s[i] = s[i] + c * (d[i - 1] + d[i]);
         }
     }
 }
-
-// The steps of a wavelet with their parity and constant known at compile
-// time, so that each loop is a plain vector loop.
-template <bool Odd, bool Add2>
-inline void liftLineAs(float* __restrict s, float* __restrict d, int n, float c) {
-    liftLine(s, d, n, Step{Odd, c, Add2});
-}
-template <class Wv, bool Forward, int I = 0>
-inline void liftLineAll(float* __restrict s, float* __restrict d, int n) {
+template <class Wv, bool Forward, int N, int I = 0>
+inline void liftLineAll(float* __restrict s, float* __restrict d) {
     if constexpr (I < Wv::nSteps) {
         constexpr Step st = Forward ? Wv::forward[I] : Wv::inverse[I];
-        liftLineAs<st.odd, st.add2>(s, d, n, st.c);
-        liftLineAll<Wv, Forward, I + 1>(s, d, n);
+        liftLine<N, st.odd, st.add2>(s, d, st.c);
+        liftLineAll<Wv, Forward, N, I + 1>(s, d);
     }
 }
 
-inline void scaleLine(float* __restrict v, int n, float f) {
-    for (int i = 0; i < n; ++i) v[i] = v[i] * f;
+template <int N>
+inline void scaleLine(float* __restrict v, float f) {
+    for (int i = 0; i < N; ++i) v[i] = v[i] * f;
 }
 
 // Column window of a block: positions [x0 - left, x0 - left + nc) folded
@@ -152,18 +150,14 @@ struct Bands {
 };
 
 // One step on a row of the vertical pass: row += c * (up + down).
-inline void liftRow(float* __restrict row, const float* __restrict up, const float* __restrict dn, int nc,
-                    const Step& s) {
-    if (s.add2) {
-        for (int c = 0; c < nc; ++c) row[c] = row[c] + s.c * ((up[c] + dn[c]) + 2.0f);
-    } else {
-        for (int c = 0; c < nc; ++c) row[c] = row[c] + s.c * (up[c] + dn[c]);
+template <int NC, bool Add2>
+inline void liftRow(float* __restrict row, const float* __restrict up, const float* __restrict dn, float c) {
+    for (int i = 0; i < NC; ++i) {
+        if constexpr (Add2)
+            row[i] = row[i] + c * ((up[i] + dn[i]) + 2.0f);
+        else
+            row[i] = row[i] + c * (up[i] + dn[i]);
     }
-}
-
-template <bool Add2>
-inline void liftRowAs(float* __restrict row, const float* __restrict up, const float* __restrict dn, int nc, float c) {
-    liftRow(row, up, dn, nc, Step{false, c, Add2});
 }
 
 // The rows of a block's vertical pass in flight: 8 rows of the position
@@ -209,6 +203,10 @@ struct ForwardKernel : LevelArgs {
     static_assert(8 * NC * sizeof(float) <= Wv::forwardShared, "the rows in flight fit the block's shared memory");
 
     void operator()(const gpurt::BlockIdx& b) const {
+        runForCpu([&]() ORVA_BODY_INLINE { body(b); });
+    }
+
+    ORVA_BODY_INLINE void body(const gpurt::BlockIdx& b) const {
         const Strip strip(b, Wv::R, *this);
         if (strip.empty(*this)) return;
         const int32_t x0 = strip.x0, y0 = strip.y0, y1 = strip.y1;
@@ -248,7 +246,7 @@ struct ForwardKernel : LevelArgs {
         if constexpr (I < N) {
             if (q - 2 - 2 * I < start) return;
             constexpr Step st = Wv::forward[I];
-            liftRowAs<st.add2>(row(q - 1 - I), row(q - 2 - I), row(q - I), NC, st.c);
+            liftRow<NC, st.add2>(row(q - 1 - I), row(q - 2 - I), row(q - I), st.c);
             liftRows<I + 1>(row, q, start);
         }
     }
@@ -280,13 +278,13 @@ struct ForwardKernel : LevelArgs {
             }
         }
         if (w > 1) {
-            liftLineAll<Wv, true>(s, d, NH);
+            liftLineAll<Wv, true, NH>(s, d);
             if (Wv::scaled) {
-                scaleLine(s, NH, low);
-                scaleLine(d, NH, high);
+                scaleLine<NH>(s, low);
+                scaleLine<NH>(d, high);
             }
         } else if (Wv::scaled) {
-            scaleLine(s, NH, k);  // a row of one sample
+            scaleLine<NH>(s, k);  // a row of one sample
         }
     }
 
@@ -317,6 +315,10 @@ struct InverseKernel : LevelArgs {
     static_assert(8 * NC * sizeof(float) <= Wv::inverseShared, "the rows in flight fit the block's shared memory");
 
     void operator()(const gpurt::BlockIdx& b) const {
+        runForCpu([&]() ORVA_BODY_INLINE { body(b); });
+    }
+
+    ORVA_BODY_INLINE void body(const gpurt::BlockIdx& b) const {
         const Strip strip(b, Wv::R, *this);
         if (strip.empty(*this)) return;
         const int32_t x0 = strip.x0, y0 = strip.y0, y1 = strip.y1;
@@ -348,7 +350,7 @@ struct InverseKernel : LevelArgs {
         if constexpr (I < N) {
             if (q - 1 - 2 * I < start) return;
             constexpr Step st = Wv::inverse[I];
-            liftRowAs<st.add2>(row(q - I), row(q - I - 1), row(q - I + 1), NC, st.c);
+            liftRow<NC, st.add2>(row(q - I), row(q - I - 1), row(q - I + 1), st.c);
             liftRows<I + 1>(row, q, start);
         }
     }
@@ -384,12 +386,12 @@ struct InverseKernel : LevelArgs {
         }
         if (w > 1) {
             if (Wv::scaled) {
-                scaleLine(s, NH, invK * Wv::highNorm);
-                scaleLine(d, NH, k * Wv::lowNorm);
+                scaleLine<NH>(s, invK * Wv::highNorm);
+                scaleLine<NH>(d, k * Wv::lowNorm);
             }
-            liftLineAll<Wv, false>(s, d, NH);
+            liftLineAll<Wv, false, NH>(s, d);
         } else if (Wv::scaled) {
-            scaleLine(s, NH, invK);
+            scaleLine<NH>(s, invK);
         }
         if (Wv::scaled) {
             for (int i = 0; i < NH; ++i) {

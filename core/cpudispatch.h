@@ -1,0 +1,30 @@
+// Kernel bodies compiled for AVX2 where the processor has it: the loops are
+// written for the compiler to vectorise, and the body is compiled twice, for
+// the baseline and for AVX2 (without fused multiply-add, so both give the
+// same bits).  Bodies marked ORVA_BODY_INLINE are inlined into either.
+#pragma once
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ORVA_BODY_INLINE __attribute__((always_inline))
+inline bool cpuHasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+template <class F>
+__attribute__((target("avx2"))) void runAvx2(const F& f) {
+    f();
+}
+template <class F>
+inline void runForCpu(const F& f) {
+    if (cpuHasAvx2())
+        runAvx2(f);
+    else
+        f();
+}
+#else
+#define ORVA_BODY_INLINE
+template <class F>
+inline void runForCpu(const F& f) {
+    f();
+}
+#endif
