@@ -11,7 +11,6 @@
 #include <memory>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
-#include <random>
 
 #include "bench/side_by_side.h"
 #include "core/memspace.h"
@@ -28,26 +27,8 @@ using benchside::millis;
 
 constexpr int kW = 6000, kH = 4000;
 
-// Texture and edges with noise rather than flat noise.
-cv::Mat makeFrame(bool rgb) {
-    cv::Mat m(kH, kW, rgb ? CV_8UC3 : CV_16UC1);
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<int> n(0, 63);
-    const int L = rgb ? 255 : 65535;
-    const int channels = rgb ? 3 : 1;
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
-            for (int c = 0; c < channels; ++c) {
-                const int base = ((x / 97 + y / 61 + c) % 4) * (L / 5) + (x * (L / 5)) / kW;
-                const int v = std::min(L, base + n(rng) * (L / 255));
-                if (rgb) m.ptr<uint8_t>(y)[x * 3 + c] = uint8_t(v);
-                else m.ptr<uint16_t>(y)[x] = uint16_t(v);
-            }
-    return m;
-}
-
 const cv::Mat& frame(bool rgb) {
-    static const cv::Mat f8 = makeFrame(true), f16 = makeFrame(false);
+    static const cv::Mat f8 = benchside::texturedFrame(kW, kH, true, 7), f16 = benchside::texturedFrame(kW, kH, false, 7);
     return rgb ? f8 : f16;
 }
 

@@ -96,35 +96,28 @@ __attribute__((target("avx2,fma"))) uint32_t badPixelRow16Avx2(const uint16_t* c
     const uint16_t* c = r[a];
     for (; x + 16 <= end; x += 16) {
         const uint32_t j = x + a;
-        __m256i lo, hi;
-        if constexpr (Bayer) {
-            lo = hi = badPixelLoad(r[0] + j - 2);
-            const uint16_t* taps[7] = {r[0] + j, r[0] + j + 2, c + j - 2, c + j + 2, r[4] + j - 2, r[4] + j, r[4] + j + 2};
-            for (const uint16_t* p : taps) {
+        // The same-colour neighbours d columns and rows away.
+        constexpr uint32_t d = Bayer ? 2 : 1;
+        const uint16_t* top = r[0];
+        const uint16_t* bottom = r[2 * a];
+        __m256i lo = badPixelLoad(top + j - d), hi = lo;
+        const uint16_t* taps[7] = {top + j, top + j + d, c + j - d, c + j + d, bottom + j - d, bottom + j, bottom + j + d};
+        for (const uint16_t* p : taps) {
+            const __m256i s = badPixelLoad(p);
+            lo = _mm256_min_epu16(lo, s);
+            hi = _mm256_max_epu16(hi, s);
+        }
+        if (anyGreen) {
+            __m256i dlo = badPixelLoad(r[1] + j - 1), dhi = dlo;
+            const uint16_t* diag[3] = {r[1] + j + 1, r[3] + j - 1, r[3] + j + 1};
+            for (const uint16_t* p : diag) {
                 const __m256i s = badPixelLoad(p);
-                lo = _mm256_min_epu16(lo, s);
-                hi = _mm256_max_epu16(hi, s);
+                dlo = _mm256_min_epu16(dlo, s);
+                dhi = _mm256_max_epu16(dhi, s);
             }
-            if (anyGreen) {
-                __m256i dlo = badPixelLoad(r[1] + j - 1), dhi = dlo;
-                const uint16_t* diag[3] = {r[1] + j + 1, r[3] + j - 1, r[3] + j + 1};
-                for (const uint16_t* p : diag) {
-                    const __m256i s = badPixelLoad(p);
-                    dlo = _mm256_min_epu16(dlo, s);
-                    dhi = _mm256_max_epu16(dhi, s);
-                }
-                const __m256i green = ((x + y) & 1) == parity ? evenLanes : _mm256_slli_epi32(evenLanes, 16);
-                lo = _mm256_blendv_epi8(lo, _mm256_min_epu16(lo, dlo), green);
-                hi = _mm256_blendv_epi8(hi, _mm256_max_epu16(hi, dhi), green);
-            }
-        } else {
-            lo = hi = badPixelLoad(r[0] + j - 1);
-            const uint16_t* taps[7] = {r[0] + j, r[0] + j + 1, c + j - 1, c + j + 1, r[2] + j - 1, r[2] + j, r[2] + j + 1};
-            for (const uint16_t* p : taps) {
-                const __m256i s = badPixelLoad(p);
-                lo = _mm256_min_epu16(lo, s);
-                hi = _mm256_max_epu16(hi, s);
-            }
+            const __m256i green = ((x + y) & 1) == parity ? evenLanes : _mm256_slli_epi32(evenLanes, 16);
+            lo = _mm256_blendv_epi8(lo, _mm256_min_epu16(lo, dlo), green);
+            hi = _mm256_blendv_epi8(hi, _mm256_max_epu16(hi, dhi), green);
         }
         const __m256i v = badPixelLoad(c + j);
         __m256i half[2];
@@ -187,37 +180,29 @@ struct BadPixelRows {
             for (; x < x1; ++x) {
                 // Work column of output column x.
                 const uint32_t j = x + a;
-                uint32_t lo, hi;
                 const T* c = r[a];
                 const uint32_t v = c[j];
+                // The same-colour neighbours d columns and rows away.
+                constexpr uint32_t d = Bayer ? 2 : 1;
+                const T* top = r[0];
+                const T* bottom = r[2 * a];
+                uint32_t lo = top[j - d], hi = lo;
                 auto take = [&](uint32_t s) ORVA_LAMBDA_INLINE {
                     lo = std::min(lo, s);
                     hi = std::max(hi, s);
                 };
-                if constexpr (Bayer) {
-                    lo = hi = r[0][j - 2];
-                    take(r[0][j]);
-                    take(r[0][j + 2]);
-                    take(c[j - 2]);
-                    take(c[j + 2]);
-                    take(r[4][j - 2]);
-                    take(r[4][j]);
-                    take(r[4][j + 2]);
-                    if (anyGreen && ((x + y) & 1) == greenParity) {
-                        take(r[1][j - 1]);
-                        take(r[1][j + 1]);
-                        take(r[3][j - 1]);
-                        take(r[3][j + 1]);
-                    }
-                } else {
-                    lo = hi = r[0][j - 1];
-                    take(r[0][j]);
-                    take(r[0][j + 1]);
-                    take(c[j - 1]);
-                    take(c[j + 1]);
-                    take(r[2][j - 1]);
-                    take(r[2][j]);
-                    take(r[2][j + 1]);
+                take(top[j]);
+                take(top[j + d]);
+                take(c[j - d]);
+                take(c[j + d]);
+                take(bottom[j - d]);
+                take(bottom[j]);
+                take(bottom[j + d]);
+                if (Bayer && anyGreen && ((x + y) & 1) == greenParity) {
+                    take(r[1][j - 1]);
+                    take(r[1][j + 1]);
+                    take(r[3][j - 1]);
+                    take(r[3][j + 1]);
                 }
                 if constexpr (sizeof(T) == 1) {
                     out[x] = T(badPixelDecide(v, lo, hi, table[v]));
@@ -241,6 +226,25 @@ void launchBadPixelRows(const char* label, const Rows& rows, uint32_t blockWords
         return;
     }
     launchStagedWordRows(label, g, sizeof(BadPixelTable), typename Rows::Stage{thresholds}, rows);
+}
+
+// The 16-bit kernel instance of a source format (10, 12, 14 or 16 bits);
+// another format launches nothing.  Then the launch check under label.
+template <template <uint32_t> class Kernel>
+void launchBadPixel16(const char* label, uint32_t format, const void* work, uint32_t workPitch, void* dst,
+                      uint32_t dstPitch, uint32_t width, uint32_t height, uint32_t pattern, uint32_t blockRows,
+                      const float* thresholds) {
+    auto run = [&](auto kernel) {
+        kernel = {static_cast<const uint8_t*>(work), workPitch, static_cast<uint8_t*>(dst), dstPitch, width, pattern};
+        launchBadPixelRows(label, kernel, 32, blockRows, height, thresholds);
+    };
+    switch (format) {
+        case ORVA_I10: run(Kernel<10>{}); break;
+        case ORVA_I12: run(Kernel<12>{}); break;
+        case ORVA_I14: run(Kernel<14>{}); break;
+        case ORVA_I16: run(Kernel<16>{}); break;
+        default: checkKernelLaunch(label); break;
+    }
 }
 
 int launchBadPixelCorrection8(const void* work, uint32_t workPitch, void* dst, uint32_t dstPitch, uint32_t width,

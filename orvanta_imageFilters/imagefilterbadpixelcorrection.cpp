@@ -5,7 +5,7 @@
 #include "imagefilterfactory.h"
 
 namespace {
-const bool kRegistered =
+[[maybe_unused]] const bool kRegistered =
     registerFilterFamily(FilterFamily::BadPixelCorrection,
                          buildFilterFor<ImageFilterBadPixelCorrection, ORVA_I8, ORVA_I10, ORVA_I12, ORVA_I14, ORVA_I16>);
 }  // namespace

@@ -5,7 +5,7 @@
 #include "imagefilterfactory.h"
 
 namespace {
-const bool kRegistered =
+[[maybe_unused]] const bool kRegistered =
     registerFilterFamily(FilterFamily::BaseColorCorrection,
                          buildFilterFor<ImageFilterBaseColorCorrection, ORVA_I8, ORVA_I12, ORVA_I16, ORVA_RGB8,
                                         ORVA_RGB12_PLANAR, ORVA_RGB16_PLANAR>);

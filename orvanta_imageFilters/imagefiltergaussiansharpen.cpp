@@ -5,6 +5,6 @@
 #include "imagefilterfactory.h"
 
 namespace {
-const bool kRegistered =
+[[maybe_unused]] const bool kRegistered =
     registerFilterFamily(FilterFamily::GaussianSharpen, buildFilterFor<ImageFilterGaussianSharpen, ORVA_I8, ORVA_RGB8>);
 }  // namespace

@@ -6,6 +6,6 @@
 #include "imagefilterfactory.h"
 
 namespace {
-const bool kRegistered = registerFilterFamily(
+[[maybe_unused]] const bool kRegistered = registerFilterFamily(
     FilterFamily::Mad, buildFilterFor<ImageFilterMad, ORVA_I8, ORVA_I10, ORVA_I12, ORVA_I14, ORVA_I16>);
 }  // namespace

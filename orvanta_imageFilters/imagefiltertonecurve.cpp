@@ -5,6 +5,6 @@
 #include "imagefilterfactory.h"
 
 namespace {
-const bool kRegistered =
+[[maybe_unused]] const bool kRegistered =
     registerFilterFamily(FilterFamily::ToneCurve, buildFilterFor<ImageFilterToneCurve, ORVA_RGB16_PLANAR>);
 }  // namespace
