@@ -15,6 +15,8 @@
 
 using orvatest::OwnedSurface;
 
+extern "C" int orvaDenoiseHeaderRecordBytes(void);
+
 namespace {
 
 class DenoiseApiTest : public orvatest::DeviceTest {};
@@ -161,12 +163,19 @@ TEST_F(DenoiseApiTest, CreateRefusesWhatItCannotTransform) {
     EXPECT_EQ(orvaDenoiseCreate(&handle, ORVA_I8, &sp, 16, 8, src.handle(), nullptr), ORVA_INVALID_VALUE);
     EXPECT_EQ(handle, nullptr);
 
+    // A source without columns.
+    OwnedSurface empty(ORVA_I8, 0, 8);
+    EXPECT_EQ(orvaDenoiseCreate(&handle, ORVA_I8, &sp, 0, 8, empty.handle(), &dst), ORVA_INVALID_SIZE);
+    EXPECT_EQ(handle, nullptr);
+
     // A plan whose size the 32-bit report cannot hold (the source record
     // needs no memory for this).
     orvaDeviceSurfaceBuffer huge(16384, 20000, ORVA_I8);
     EXPECT_EQ(orvaDenoiseCreate(&handle, ORVA_I8, &sp, 16384, 20000, &huge, &dst), ORVA_INVALID_SIZE);
     EXPECT_EQ(handle, nullptr);
 }
+
+TEST(DenoiseHeaderTest, TheRecordsHaveTheirSizesInC) { EXPECT_EQ(orvaDenoiseHeaderRecordBytes(), 160 + 8); }
 
 TEST_F(DenoiseApiTest, MemoryPlanHoldsTheDestinationAndTheWorkPlanes) {
     struct Case {

@@ -28,7 +28,7 @@ const char kMainHeader[] = "Product Name: Orvanta Image & Video Processing SDK\n
 const char kLibraryLines[] =
     "Library Name: Orvanta J2K Encoder\nLibrary Version: 3.0.1.0\nProduct Version: 0.15.0.0\n";
 
-class BridgeTest : public ::testing::Test {
+class DenoiseBridgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         gpurt::control::reset();
@@ -60,10 +60,10 @@ protected:
 
     // A denoise component on a 16 x 16 surface of the main library's importer.
     struct Pipeline {
-        BridgeTest& t;
+        DenoiseBridgeTest& t;
         orvaImportFromHostHandle_t importer = nullptr;
         orvaDenoiseHandle_t denoiser = nullptr;
-        explicit Pipeline(BridgeTest& test, int32_t wavelet) : t(test) {
+        explicit Pipeline(DenoiseBridgeTest& test, int32_t wavelet) : t(test) {
             orvaDeviceSurfaceBufferHandle_t src = nullptr, dst = nullptr;
             EXPECT_EQ(t.main_.importCreate(&importer, ORVA_I8, 16, 16, &src), ORVA_OK);
             denoise_static_parameters_t sp{ORVA_THRESHOLD_FUNCTION_SOFT, wavelet};
@@ -106,7 +106,7 @@ std::set<std::string> commandWords(const std::string& command, int column) {
 
 // Runs first (tests run in their order of definition): nothing has called
 // the init in this process yet.
-TEST_F(BridgeTest, WithoutInitNothingIsTracedAndNothingWaits) {
+TEST_F(DenoiseBridgeTest, WithoutInitNothingIsTracedAndNothingWaits) {
     const std::string path = tracePath("noinit");
     ASSERT_EQ(main_.traceCreate(path.c_str()), ORVA_OK);
     EXPECT_EQ(tracedCall(), ORVA_INVALID_HANDLE);
@@ -137,7 +137,7 @@ TEST_F(BridgeTest, WithoutInitNothingIsTracedAndNothingWaits) {
     gpurt::control::reset();
 }
 
-TEST_F(BridgeTest, InitSharesTheMainTraceWithOneReference) {
+TEST_F(DenoiseBridgeTest, InitSharesTheMainTraceWithOneReference) {
     const std::string path = tracePath("shared");
     ASSERT_EQ(main_.traceCreate(path.c_str()), ORVA_OK);
     EXPECT_EQ(fileReferences(), 1u);
@@ -157,7 +157,7 @@ TEST_F(BridgeTest, InitSharesTheMainTraceWithOneReference) {
     std::remove(path.c_str());
 }
 
-TEST_F(BridgeTest, ClosingAndReopeningInTheMainLibraryStopsAndResumesTheDenoiseTrace) {
+TEST_F(DenoiseBridgeTest, ClosingAndReopeningInTheMainLibraryStopsAndResumesTheDenoiseTrace) {
     ASSERT_EQ(denoise_.init(params_), ORVA_OK);
     const std::string first = tracePath("first"), second = tracePath("second");
     ASSERT_EQ(main_.traceCreate(first.c_str()), ORVA_OK);
@@ -178,7 +178,7 @@ TEST_F(BridgeTest, ClosingAndReopeningInTheMainLibraryStopsAndResumesTheDenoiseT
     std::remove(second.c_str());
 }
 
-TEST_F(BridgeTest, TheSynchronisationFlagIsReadAtEveryTransform) {
+TEST_F(DenoiseBridgeTest, TheSynchronisationFlagIsReadAtEveryTransform) {
     ASSERT_EQ(denoise_.init(params_), ORVA_OK);
     Pipeline pipeline(*this, ORVA_WAVELET_CDF53);
     gpurt::control::faultNextKernel();
@@ -192,7 +192,7 @@ TEST_F(BridgeTest, TheSynchronisationFlagIsReadAtEveryTransform) {
     main_.enableSync(false);
 }
 
-TEST_F(BridgeTest, TheLibraryExportsItsSevenFunctionsAndNeedsNotTheMainLibrary) {
+TEST_F(DenoiseBridgeTest, TheLibraryExportsItsSevenFunctionsAndNeedsNotTheMainLibrary) {
     const std::set<std::string> exported =
         commandWords(std::string("nm -D --defined-only ") + ORVA_DENOISE_LIBRARY_PATH, 2);
     const std::set<std::string> expected = {"orvaDenoiseLibraryInit",          "orvaDenoiseCreate",

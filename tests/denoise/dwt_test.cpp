@@ -48,11 +48,11 @@ void expectSameBits(const std::vector<float>& got, const std::vector<float>& wan
     EXPECT_EQ(bad, 0u) << what;
 }
 
-class DwtTest : public orvatest::DeviceTest {};
+class DenoiseDwtTest : public orvatest::DeviceTest {};
 
 }  // namespace
 
-TEST_F(DwtTest, EveryLevelMatchesWholePlaneLiftingBitForBit) {
+TEST_F(DenoiseDwtTest, EveryLevelMatchesWholePlaneLiftingBitForBit) {
     for (const WaveletCase& wc : kWavelets) {
         for (const Size& s : kSizes) {
             for (int levels : {1, 3}) {
@@ -77,7 +77,7 @@ TEST_F(DwtTest, EveryLevelMatchesWholePlaneLiftingBitForBit) {
     }
 }
 
-TEST_F(DwtTest, LevelCountsOfZeroAndOneRunOneLevel) {
+TEST_F(DenoiseDwtTest, LevelCountsOfZeroAndOneRunOneLevel) {
     const std::vector<float> input = testPlane(20, 12, 5);
     for (const WaveletCase& wc : kWavelets) {
         const std::vector<float> want = ref::forward(input, 20, 12, 1, wc.wavelet);
@@ -91,7 +91,7 @@ TEST_F(DwtTest, LevelCountsOfZeroAndOneRunOneLevel) {
     }
 }
 
-TEST_F(DwtTest, ZeroPlaneThroughCdf53GivesTheOffsetBands) {
+TEST_F(DenoiseDwtTest, ZeroPlaneThroughCdf53GivesTheOffsetBands) {
     DeviceFloats plane(std::vector<float>(16 * 8, 0.0f)), coefficients(16 * 8);
     launchForwardDwtCdf53(plane.get(), coefficients.get(), 16, 8, 1);
     const std::vector<float> c = coefficients.download();
@@ -101,7 +101,7 @@ TEST_F(DwtTest, ZeroPlaneThroughCdf53GivesTheOffsetBands) {
     for (int i = 96; i < 128; ++i) EXPECT_EQ(c[size_t(i)], 0.0f) << "HH " << i;
 }
 
-TEST_F(DwtTest, RampThroughCdf53PredictsExactlyButAtTheMirroredRightEdge) {
+TEST_F(DenoiseDwtTest, RampThroughCdf53PredictsExactlyButAtTheMirroredRightEdge) {
     std::vector<float> ramp(16 * 8);
     for (int j = 0; j < 8; ++j)
         for (int i = 0; i < 16; ++i) ramp[size_t(j) * 16 + i] = float(16 * j + i);
@@ -113,7 +113,7 @@ TEST_F(DwtTest, RampThroughCdf53PredictsExactlyButAtTheMirroredRightEdge) {
         for (int i = 0; i < 8; ++i) EXPECT_EQ(hl[r * 8 + i], i == 7 ? 1.0f : 0.0f) << "row " << r << " col " << i;
 }
 
-TEST_F(DwtTest, Cdf97ScaleMultipliesLowAndDividesHighPerPass) {
+TEST_F(DenoiseDwtTest, Cdf97ScaleMultipliesLowAndDividesHighPerPass) {
     const int w = 24, h = 18;
     const std::vector<float> input = testPlane(w, h, 9);
     DeviceFloats plane(input), unit(input.size()), scaled(input.size()), back(input.size());
@@ -133,7 +133,7 @@ TEST_F(DwtTest, Cdf97ScaleMultipliesLowAndDividesHighPerPass) {
     for (size_t i = 0; i < input.size(); ++i) EXPECT_NEAR(restored[i], input[i], 1e-3f) << i;
 }
 
-TEST_F(DwtTest, SubbandLayoutOfThreeLevels) {
+TEST_F(DenoiseDwtTest, SubbandLayoutOfThreeLevels) {
     // 16 x 16: LL 2 x 2 at 0..3, then HL, LH, HH of level 3 (4 each), of
     // level 2 (16 each) and of level 1 (64 each).
     const SubbandLayout layout(3, 16, 16);
@@ -212,7 +212,7 @@ void runPywt(std::vector<PywtJob>& jobs) {
 
 }  // namespace
 
-TEST_F(DwtTest, EveryLevelMatchesPyWavelets) {
+TEST_F(DenoiseDwtTest, EveryLevelMatchesPyWavelets) {
     std::vector<Size> sizes;
     for (int n = 2; n <= 9; ++n) {
         sizes.push_back({n, n});

@@ -13,7 +13,7 @@ using denoisetest::DeviceFloats;
 
 namespace {
 
-class StagesTest : public orvatest::DeviceTest {};
+class DenoiseStagesTest : public orvatest::DeviceTest {};
 
 float sign(float x) { return x > 0 ? 1.0f : (x < 0 ? -1.0f : 0.0f); }
 
@@ -46,7 +46,7 @@ std::vector<float> shrinkOnDevice(int function, const std::vector<float>& values
 
 }  // namespace
 
-TEST_F(StagesTest, ShrinkingFollowsThePublishedRules) {
+TEST_F(DenoiseStagesTest, ShrinkingFollowsThePublishedRules) {
     struct Case {
         int function;
         float t, gain;
@@ -78,7 +78,7 @@ TEST_F(StagesTest, ShrinkingFollowsThePublishedRules) {
             }
 }
 
-TEST_F(StagesTest, ChunkedGridSplitsAtSixteenMillionSixHundredFortySixThousandOneHundredFortyFour) {
+TEST_F(DenoiseStagesTest, ChunkedGridSplitsAtSixteenMillionSixHundredFortySixThousandOneHundredFortyFour) {
     std::vector<std::pair<uint32_t, uint32_t>> launches;
     const auto record = [&](uint32_t blocks, uint32_t chunk) { launches.emplace_back(blocks, chunk); };
     chunkedGrid(16646145, record);
@@ -98,7 +98,7 @@ TEST_F(StagesTest, ChunkedGridSplitsAtSixteenMillionSixHundredFortySixThousandOn
     EXPECT_TRUE(launches.empty());
 }
 
-TEST_F(StagesTest, ABandBeyondOneLaunchIsShrunkToItsLastElement) {
+TEST_F(DenoiseStagesTest, ABandBeyondOneLaunchIsShrunkToItsLastElement) {
     const size_t n = 16646145;
     std::vector<float> values(n, 1.0f);
     values[n - 1] = 5.0f;
@@ -110,7 +110,7 @@ TEST_F(StagesTest, ABandBeyondOneLaunchIsShrunkToItsLastElement) {
     EXPECT_EQ(got[n - 1], 3.0f);  // the one element of the second launch
 }
 
-TEST_F(StagesTest, ThresholdsHalveFromTheFinestLevelAndTakeTheirFactors) {
+TEST_F(DenoiseStagesTest, ThresholdsHalveFromTheFinestLevelAndTakeTheirFactors) {
     // 8 x 8, three levels: bands of level 3 are 1 x 1, of level 2 2 x 2, of
     // level 1 4 x 4.  Every detail coefficient is 10; soft shrinking leaves
     // 10 - t, so each band shows its threshold.
@@ -129,7 +129,7 @@ TEST_F(StagesTest, ThresholdsHalveFromTheFinestLevelAndTakeTheirFactors) {
     for (int i = 16; i < 64; ++i) EXPECT_EQ(got[size_t(i)], 6.0f);  // level 1: t = 8 x 0.5
 }
 
-TEST_F(StagesTest, ZeroThresholdWithUnitGainLaunchesNothingAndAGainScalesOnlyDetails) {
+TEST_F(DenoiseStagesTest, ZeroThresholdWithUnitGainLaunchesNothingAndAGainScalesOnlyDetails) {
     std::vector<float> c(64);
     for (size_t i = 0; i < c.size(); ++i) c[i] = float(i) - 20.0f;
     float factors[11][3] = {};
@@ -164,7 +164,7 @@ void t800Inverse(double y, double cb, double cr, double& r, double& g, double& b
 
 }  // namespace
 
-TEST_F(StagesTest, ColourTransformIsTheJpeg2000IrreversibleTransform) {
+TEST_F(DenoiseStagesTest, ColourTransformIsTheJpeg2000IrreversibleTransform) {
     // 8-bit RGB, width 5 (pitch 16: a guard byte at the end of every row).
     const int w = 5, h = 3;
     std::vector<uint8_t> rgb(16 * h, 0xA5);
@@ -213,7 +213,7 @@ TEST_F(StagesTest, ColourTransformIsTheJpeg2000IrreversibleTransform) {
     gpurt::free(dev);
 }
 
-TEST_F(StagesTest, ColourAndShiftEdgeValues) {
+TEST_F(DenoiseStagesTest, ColourAndShiftEdgeValues) {
     // 8-bit grey 128 is 0; Y = 200 comes back as white; 99.9999 rounds to
     // 100; NaN and large values saturate.
     EXPECT_EQ(roundToSample(99.9999f, 255.0f), 100u);
