@@ -45,15 +45,16 @@ inline uint8_t* planeOf(const orvaDeviceSurfaceBuffer& s, uint32_t k) {
     return s.data() + size_t(k) * s.maxPitch * s.maxHeight;
 }
 
-// Writes the image into the surface at its current size (which becomes w x h).
-inline void upload(orvaDeviceSurfaceBuffer& s, const HostImage& im) {
+// Writes the image into the surface at its current size (which becomes w x h),
+// the bytes between the width and the pitch set to pad.
+inline void upload(orvaDeviceSurfaceBuffer& s, const HostImage& im, uint8_t pad = 0) {
     s.setSize(im.w, im.h);
     const uint32_t f = s.surfaceFmt;
     const uint32_t bpc = surfaceBytesPerChannel(f);
     const bool planar = surfaceIsPlanar(f);
     const uint32_t planes = planar ? 3 : 1;
     for (uint32_t k = 0; k < planes; ++k) {
-        std::vector<uint8_t> rows(size_t(s.pitch) * im.h, 0);
+        std::vector<uint8_t> rows(size_t(s.pitch) * im.h, pad);
         for (uint32_t y = 0; y < im.h; ++y)
             for (uint32_t x = 0; x < im.w; ++x)
                 for (uint32_t ch = 0; ch < (planar ? 1 : im.c); ++ch) {

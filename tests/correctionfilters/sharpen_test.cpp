@@ -95,6 +95,24 @@ TEST_F(SharpenTest, MatchesOpenCvFilter2DWithReplicatedBorders) {
                 }
 }
 
+TEST_F(SharpenTest, NoPixelDependsOnTheRowPadding) {
+    // Widths whose rows end in padding bytes before the pitch.
+    for (uint32_t format : {uint32_t(ORVA_I8), uint32_t(ORVA_RGB8)})
+        for (uint32_t w : {1u, 5u, 6u, 7u, 130u}) {
+            Rig rig(ORVA_GAUSSIAN_SHARPEN, format, w, 6, nullptr);
+            ASSERT_EQ(rig.filter.status, ORVA_OK);
+            const HostImage in = randomImage(w, 6, surfaceChannels(format), 255, w);
+            const orvaGaussianFilter_t g{0.8};
+            std::vector<uint16_t> out[2];
+            for (int k = 0; k < 2; ++k) {
+                upload(rig.src.surface, in, k ? 0xFF : 0x00);
+                ASSERT_EQ(rig.filter.transform(&g, w, 6), ORVA_OK);
+                out[k] = download(rig.dst(), w, 6).s;
+            }
+            EXPECT_EQ(out[0], out[1]) << "format " << format << " width " << w;
+        }
+}
+
 TEST_F(SharpenTest, UniformFramesStayUniform) {
     for (uint32_t format : {uint32_t(ORVA_I8), uint32_t(ORVA_RGB8)})
         for (uint16_t v : {0, 1, 77, 254, 255}) {
