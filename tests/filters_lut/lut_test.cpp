@@ -254,6 +254,37 @@ TEST_F(LutLargeFrames, WorkedExamples) {
     }
 }
 
+// "LUT 8->12" writes its 16-bit entries unclamped; a 12-bit consumer of that
+// surface indexes with the low 12 bits and stays inside its table.
+TEST_F(LutLargeFrames, TwelveBitSamplesAboveRangeDownstream) {
+    Record up(4), down(13), to8(11);
+    for (uint32_t i = 0; i < 256; ++i) up.setEntry(0, i, 0xF000 | (i * 16));
+    for (uint32_t i = 0; i < 4096; ++i) {
+        down.setEntry(0, i, 4095 - i);
+        to8.setEntry(0, i, i >> 4);
+    }
+    LutFilter a(4, 0, 8, 2, up.data());
+    ASSERT_EQ(a.created, ORVA_OK);
+    LutFilter b(13, 2, 8, 2, down.data());
+    ASSERT_EQ(b.created, ORVA_OK);
+    LutFilter c(11, 2, 8, 2, to8.data());
+    ASSERT_EQ(c.created, ORVA_OK);
+    a.fillSource(8, 2, 5);
+    ASSERT_EQ(a.transform(nullptr, 8, 2), ORVA_OK);
+    ASSERT_EQ(orvaImageFiltersChangeSrcBuffer(b.handle, a.dst), ORVA_OK);
+    ASSERT_EQ(orvaImageFiltersChangeSrcBuffer(c.handle, a.dst), ORVA_OK);
+    ASSERT_EQ(b.transform(nullptr, 8, 2), ORVA_OK);
+    ASSERT_EQ(c.transform(nullptr, 8, 2), ORVA_OK);
+    const lutref::HostImage src = a.source(), mid = a.destination(), twelve = b.destination(), eight = c.destination();
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 8; ++x) {
+            const uint32_t s = src.sample(0, y, x);
+            EXPECT_EQ(mid.sample(0, y, x), 0xF000 | (s * 16));
+            EXPECT_EQ(twelve.sample(0, y, x), 4095 - s * 16);
+            EXPECT_EQ(eight.sample(0, y, x), s);
+        }
+}
+
 // The four Bayer patterns in one table: which of lutR, lutG, lutB each site
 // of a 2 x 2 cell takes.
 TEST_F(LutLargeFrames, BayerSitesOfThePatterns) {
