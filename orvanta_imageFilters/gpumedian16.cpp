@@ -66,8 +66,9 @@ MEDIAN_INLINE void store(uint16_t* p, const Samples& v, bool stream) {
 // middle and maximum of (left, centre, right) of one source row.
 constexpr int kChunk = 512;  // samples of a chunk walked down together
 constexpr int kVectors = kChunk / kLanes;
-constexpr int kPrefetchRows = 4;
-constexpr size_t kStreamBytes = size_t(8) << 20;  // source rows read ahead of the sorted row
+constexpr int kPrefetchRows = 4;  // source rows read ahead of the sorted row
+// Planes of at least this size are written past the caches.
+constexpr size_t kStreamBytes = size_t(8) << 20;
 struct SortedRows {
     Samples lo[kVectors], mid[kVectors], hi[kVectors];
 };
@@ -138,7 +139,6 @@ __attribute__((target_clones("avx2", "default")))
 #endif
 void medianRun(const uint16_t* src, uint16_t* dst, size_t pitch, int width, int height, int s0, int s1, int y0,
                int y1) {
-    // Planes larger than the caches are written past them.
     const bool stream = size_t(height) * pitch * sizeof(uint16_t) >= kStreamBytes;
     for (int c = s0; c < s1; c += kChunk)
         medianChunk(src, dst, pitch, width, height, c, std::min(kChunk, s1 - c), y0, y1, stream);
