@@ -27,19 +27,12 @@ struct WordRowsGrid {
     gpurt::Dim3 grid() const { return gpurt::Dim3(divUp(rowWords, blockWords), divUp(rows, blockRows)); }
 };
 
-// Launches the grid of g on the per-thread stream and checks the launch
-// under label (checkKernelLaunch).  The blocks are run in runs along a grid
-// row, so that each image row is walked across the run's blocks at once:
-// each run first runs stage(shared) once, with sharedBytes of block-shared
-// memory (the tables it copies before the block barrier; stage sees no
-// block index), then body(shared, row, firstWord, endWord) for words
-// [firstWord, endWord) of each row of its blocks.  Runs of interior blocks
-// walk their whole span without tests; a run that holds a block of the last
-// grid column or row stops at rowWords and rows.  Nothing is launched for
-// an empty image.
+namespace wordrows_detail {
+// The launch of launchStagedWordRows without its check; false when nothing
+// was launched (an empty image).
 template <class Stage, class Body>
-void launchStagedWordRows(const char* label, const WordRowsGrid& g, size_t sharedBytes, Stage stage, Body body) {
-    if (g.rowWords == 0 || g.rows == 0) return;
+bool launch(const char* label, const WordRowsGrid& g, size_t sharedBytes, Stage stage, Body body) {
+    if (g.rowWords == 0 || g.rows == 0) return false;
     const gpurt::Dim3 grid = g.grid();
     const uint32_t lastX = grid.x - 1, lastY = grid.y - 1;
     auto run = [=](const gpurt::BlockIdx& first, unsigned count) {
@@ -61,7 +54,23 @@ void launchStagedWordRows(const char* label, const WordRowsGrid& g, size_t share
     gpurt::detail::launchBlockRuns(
         gpurt::LaunchConfig{grid, g.block, sharedBytes, globalStream(), label},
         [](void* p, const gpurt::BlockIdx& first, unsigned count) { (*static_cast<Run*>(p))(first, count); }, &run);
-    checkKernelLaunch(label);
+    return true;
+}
+}  // namespace wordrows_detail
+
+// Launches the grid of g on the per-thread stream and checks the launch
+// under label (checkKernelLaunch).  The blocks are run in runs along a grid
+// row, so that each image row is walked across the run's blocks at once:
+// each run first runs stage(shared) once, with sharedBytes of block-shared
+// memory (the tables it copies before the block barrier; stage sees no
+// block index), then body(shared, row, firstWord, endWord) for words
+// [firstWord, endWord) of each row of its blocks.  Runs of interior blocks
+// walk their whole span without tests; a run that holds a block of the last
+// grid column or row stops at rowWords and rows.  Nothing is launched for
+// an empty image.
+template <class Stage, class Body>
+void launchStagedWordRows(const char* label, const WordRowsGrid& g, size_t sharedBytes, Stage stage, Body body) {
+    if (wordrows_detail::launch(label, g, sharedBytes, stage, body)) checkKernelLaunch(label);
 }
 
 // As launchStagedWordRows without shared memory: body(row, firstWord,
@@ -70,6 +79,17 @@ template <class Body>
 void launchWordRows(const char* label, const WordRowsGrid& g, Body body) {
     launchStagedWordRows(
         label, g, 0, [](void*) {}, [=](void*, uint32_t y, uint32_t w0, uint32_t w1) { body(y, w0, w1); });
+}
+
+// As launchWordRows for the launchers whose failure is a status of their
+// own: a failed launch raises status from file at line without a trace line
+// (checkLaunchStatus), and kernel trace does not wait for the device.
+template <class Body>
+void launchWordRowsWithStatus(uint32_t status, const char* file, uint32_t line, const char* label,
+                              const WordRowsGrid& g, Body body) {
+    if (wordrows_detail::launch(
+            label, g, 0, [](void*) {}, [=](void*, uint32_t y, uint32_t w0, uint32_t w1) { body(y, w0, w1); }))
+        checkLaunchStatus(status, file, line, label);
 }
 
 // Row y of an image of 32-bit words at pitchWords words a row.

@@ -8,6 +8,10 @@
 // can count them.
 #include <cstring>
 #include <mutex>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #include <new>
 #include <unordered_set>
 
@@ -165,6 +169,89 @@ Error memcpy3D(const Memcpy3DParms* p) {
     if (Error e = deviceGuard()) return fail(e);
     if (!p) return fail(ErrorInvalidValue);
     return fail(copy3D(*p));
+}
+
+// ---------------------------------------------------------------- batched fetches
+
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight linear fetches at a time with AVX2 gathers: the operations of
+// tex3D<float> lane by lane, in the same order (no fused multiply-add), so
+// every value equals the single fetch's.
+struct Taps8 {
+    __m256i i0, i1;
+    __m256 w1, w0;  // weights of the upper and the lower tap
+};
+
+__attribute__((target("avx2"))) inline Taps8 taps8(__m256 c, int n, bool fixedPoint) {
+    const __m256 nf = _mm256_set1_ps(static_cast<float>(n));
+    __m256 xb = _mm256_sub_ps(c, _mm256_set1_ps(0.5f));
+    // !(xb >= -1) -> -1 (NaN too); xb > n -> n.
+    xb = _mm256_blendv_ps(_mm256_set1_ps(-1.0f), xb, _mm256_cmp_ps(xb, _mm256_set1_ps(-1.0f), _CMP_GE_OQ));
+    xb = _mm256_blendv_ps(xb, nf, _mm256_cmp_ps(xb, nf, _CMP_GT_OQ));
+    const __m256 fl = _mm256_floor_ps(xb);
+    __m256 a = _mm256_sub_ps(xb, fl);
+    if (fixedPoint)
+        a = _mm256_mul_ps(_mm256_floor_ps(_mm256_add_ps(_mm256_mul_ps(a, _mm256_set1_ps(256.0f)), _mm256_set1_ps(0.5f))),
+                          _mm256_set1_ps(1.0f / 256.0f));
+    const __m256i i = _mm256_cvttps_epi32(fl);
+    const __m256i top = _mm256_set1_epi32(n - 1), zero = _mm256_setzero_si256();
+    Taps8 t;
+    t.i0 = _mm256_max_epi32(_mm256_min_epi32(i, top), zero);
+    t.i1 = _mm256_max_epi32(_mm256_min_epi32(_mm256_add_epi32(i, _mm256_set1_epi32(1)), top), zero);
+    t.w1 = a;
+    t.w0 = _mm256_sub_ps(_mm256_set1_ps(1.0f), a);
+    return t;
+}
+
+__attribute__((target("avx2"))) inline __m256 lerp8(__m256 u, __m256 v, const __m256& w0, const __m256& w1) {
+    return _mm256_add_ps(_mm256_mul_ps(w0, u), _mm256_mul_ps(w1, v));
+}
+
+__attribute__((target("avx2"))) inline __m256 gather8(const float* data, __m256i zz, __m256i yy, __m256i xx) {
+    return _mm256_i32gather_ps(data, _mm256_add_epi32(_mm256_add_epi32(zz, yy), xx), 4);
+}
+
+__attribute__((target("avx2"))) size_t linearBatchAvx2(const detail::ArrayTexture& t, const float* x, const float* y,
+                                                      const float* z, float* out, size_t n) {
+    const int w = t.extent[0], h = t.extent[1];
+    const __m256i vw = _mm256_set1_epi32(w), vslice = _mm256_set1_epi32(w * h);
+    const __m256 sx = _mm256_set1_ps(t.coordScale[0]), sy = _mm256_set1_ps(t.coordScale[1]),
+                 sz = _mm256_set1_ps(t.coordScale[2]);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const Taps8 tx = taps8(_mm256_mul_ps(_mm256_loadu_ps(x + i), sx), t.extent[0], t.fixedPointWeights);
+        const Taps8 ty = taps8(_mm256_mul_ps(_mm256_loadu_ps(y + i), sy), t.extent[1], t.fixedPointWeights);
+        const Taps8 tz = taps8(_mm256_mul_ps(_mm256_loadu_ps(z + i), sz), t.extent[2], t.fixedPointWeights);
+        const __m256i z0 = _mm256_mullo_epi32(tz.i0, vslice), z1 = _mm256_mullo_epi32(tz.i1, vslice);
+        const __m256i y0 = _mm256_mullo_epi32(ty.i0, vw), y1 = _mm256_mullo_epi32(ty.i1, vw);
+        const __m256 v00 = lerp8(gather8(t.data, z0, y0, tx.i0), gather8(t.data, z0, y0, tx.i1), tx.w0, tx.w1);
+        const __m256 v01 = lerp8(gather8(t.data, z0, y1, tx.i0), gather8(t.data, z0, y1, tx.i1), tx.w0, tx.w1);
+        const __m256 v10 = lerp8(gather8(t.data, z1, y0, tx.i0), gather8(t.data, z1, y0, tx.i1), tx.w0, tx.w1);
+        const __m256 v11 = lerp8(gather8(t.data, z1, y1, tx.i0), gather8(t.data, z1, y1, tx.i1), tx.w0, tx.w1);
+        _mm256_storeu_ps(out + i, lerp8(lerp8(v00, v01, ty.w0, ty.w1), lerp8(v10, v11, ty.w0, ty.w1), tz.w0, tz.w1));
+    }
+    return i;
+}
+
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+}  // namespace
+
+void tex3DBatch(TextureObject texObject, const float* x, const float* y, const float* z, float* out, size_t n) {
+    const auto* t = reinterpret_cast<const detail::ArrayTexture*>(static_cast<uintptr_t>(texObject));
+    size_t i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    // Element indices in 32 bits: arrays of fewer than 2^31 elements.
+    const uint64_t elements = uint64_t(t->extent[0]) * uint64_t(t->extent[1]) * uint64_t(t->extent[2]);
+    if (t->linear && elements < (uint64_t(1) << 31) && hasAvx2()) i = linearBatchAvx2(*t, x, y, z, out, n);
+#endif
+    for (; i < n; ++i) out[i] = tex3D<float>(texObject, x[i], y[i], z[i]);
 }
 
 namespace internal {

@@ -364,6 +364,11 @@ inline float tex3D<float>(TextureObject texObject, float x, float y, float z) {
     return lerp(lerp(v00, v01, b), lerp(v10, v11, b), c);
 }
 
+// n fetches tex3D<float>(texObject, x[i], y[i], z[i]) into out[i]: the same
+// values as n single fetches, several computed at once where the processor
+// has vector units (as a warp's fetches go to the texture unit together).
+void tex3DBatch(TextureObject texObject, const float* x, const float* y, const float* z, float* out, size_t n);
+
 // ---------------------------------------------------------------- kernels
 struct Dim3 {
     unsigned x = 1, y = 1, z = 1;

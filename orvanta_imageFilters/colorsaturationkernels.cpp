@@ -2,79 +2,156 @@
 // lightness (type 36) or value (type 37); three 1024-entry curves, each
 // indexed by a component of the pixel's choice and read with linear
 // interpolation, replace, add to or multiply the components; the pixel goes
-// back to RGB.  ColorSaturation8Kernel: a thread takes three words (four
-// RGB pixels) of four rows; ColorSaturation16Kernel: one word (two samples)
-// of each plane in eight rows.  Every thread tests its words and rows,
-// which gives blocks inside the image the same output as running them
-// untested.
+// back to RGB.
+//
+// ColorSaturation8Kernel: a block covers 96 words (128 RGB pixels, four to
+// a thread's three words) of 64 rows; ColorSaturation16Kernel: 32 words (64
+// samples) of each plane in 128 rows.  The blocks of a run along a grid row
+// walk each image row together; a row's span of pixels goes through the
+// colour arithmetic as arrays, which the compiler turns into vector code.
+// Words at or past the row's word count are neither read (they count as 0)
+// nor written.
+// No trapping math (it changes no result): the selects of the colour
+// arithmetic then become vector blends (clang assumes it already).  Before
+// every include, so that all functions of this file are compiled alike.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("no-trapping-math")
+#endif
+#include "filtermath.h"  // no contraction in this file
+
 #include "colorsaturationkernels.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <type_traits>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "gpurt/gpurt.h"
 #include "hsvcolor.h"
 #include "orvaexception.h"
 #include "orvanta/orva_filters.h"
 #include "streamglobal.h"
+#include "wordrows.h"
 
 namespace {
 
 constexpr unsigned kEntries = 1024;
+constexpr unsigned kSpan = 128;  // pixels of a block's row at most
 
 struct Curves {
     const float* c[3];
-    uint32_t op[3];
-    uint32_t ch[3];
+    uint32_t channel[3];
+    // The operation as a + e (add), a e (multiply) or e (replace and any
+    // other code): coefficients of a, e and a e.
+    float ka[3], ke[3], kae[3];
 };
 
-// Curve value at x in [0, 1] (clamped): entry j stands for j / 1023.
-inline float curveAt(const float* c, float x) {
-    const float q = hsvcolor::clamp01(x) * float(kEntries - 1);
-    const unsigned j = static_cast<unsigned>(q);
-    if (j >= kEntries - 1) return c[kEntries - 1];
-    const float phi = q - static_cast<float>(j);
-    return c[j] * (1.0f - phi) + c[j + 1] * phi;
-}
-
-inline float combine(uint32_t op, float a, float e) {
-    if (op == ORVA_OP_ADD) return a + e;
-    if (op == ORVA_OP_MULTIPLY) return a * e;
-    return e;
-}
-
-// One pixel, samples as fractions of 2^bits.
-template <uint32_t Type>
-inline hsvcolor::Rgb saturate(float r, float g, float b, const Curves& k) {
-    const hsvcolor::Range c = hsvcolor::rangeOf(r, g, b);
-    const float h = hsvcolor::hueOf(r, g, b, c);
-    float s, x;
-    if constexpr (Type == ORVA_COLOR_SATURATION_HSL) {
-        x = hsvcolor::hslLightness(c);
-        s = hsvcolor::hslSaturation(c, x);
-    } else {
-        x = c.max;
-        s = hsvcolor::hsvSaturation(c);
+Curves curvesOf(const ColorSaturationLaunch& a) {
+    Curves k{};
+    for (int i = 0; i < 3; ++i) {
+        k.c[i] = a.curves[i];
+        k.channel[i] = a.channels[i];
+        const uint32_t op = a.operations[i];
+        k.ka[i] = op == ORVA_OP_ADD ? 1.0f : 0.0f;
+        k.ke[i] = op == ORVA_OP_MULTIPLY ? 0.0f : 1.0f;
+        k.kae[i] = op == ORVA_OP_MULTIPLY ? 1.0f : 0.0f;
     }
-    const float comp[3] = {h, s, x};
-    float e[3];
-    for (int i = 0; i < 3; ++i) e[i] = curveAt(k.c[i], k.ch[i] < 3 ? comp[k.ch[i]] : 0.0f);
-    const float h2 = hsvcolor::wrapDegrees(combine(k.op[0], 360.0f * h, e[0]));
-    const float s2 = hsvcolor::clamp01(combine(k.op[1], s, e[1]));
-    const float x2 = hsvcolor::clamp01(combine(k.op[2], x, e[2]));
-    if constexpr (Type == ORVA_COLOR_SATURATION_HSL)
-        return hsvcolor::hslToRgb(h2, s2, x2);
-    else
-        return hsvcolor::hsvToRgb(h2, s2, x2);
+    return k;
 }
 
-template <unsigned Bits, uint32_t Type>
-inline void saturateCodes(uint32_t& R, uint32_t& G, uint32_t& B, const Curves& k) {
-    constexpr float norm = 1.0f / float(1u << Bits), scale = float(1u << Bits);
-    constexpr unsigned maxCode = (1u << Bits) - 1u;
-    const hsvcolor::Rgb o = saturate<Type>(float(R) * norm, float(G) * norm, float(B) * norm, k);
-    R = hsvcolor::toCode(o.r * scale, maxCode);
-    G = hsvcolor::toCode(o.g * scale, maxCode);
-    B = hsvcolor::toCode(o.b * scale, maxCode);
+ORVA_FILTER_INLINE float combine(const Curves& k, int i, float a, float e) {
+    return k.ka[i] * a + k.ke[i] * e + k.kae[i] * (a * e);
+}
+
+// Position of x in [0, 1] (clamped) on a curve: entry j stands for
+// j / 1023.  The value is c[j] (1 - phi) + c[j + 1] phi; at x = 1 it is the
+// last entry, and nothing past the curve is read.
+ORVA_FILTER_INLINE void curvePosition(float x, int& j, float& phi) {
+    const float q = hsvcolor::clamp01(x) * float(kEntries - 1);
+    const float fj = std::trunc(q);
+    phi = q - fj;
+    j = static_cast<int>(fj);
+}
+ORVA_FILTER_INLINE float curveValue(const float* c, int j, float phi) {
+    return j >= int(kEntries) - 1 ? c[kEntries - 1] : c[j] * (1.0f - phi) + c[j + 1] * phi;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// curveValue for n positions, eight at a time with AVX2 gathers (the same
+// operations lane by lane, so the same values); returns the positions done.
+__attribute__((target("avx2"))) unsigned curveValuesAvx2(const float* c, const int* j, const float* phi, float* e,
+                                                        unsigned n) {
+    const __m256i last = _mm256_set1_epi32(int(kEntries) - 1);
+    const __m256 lastValue = _mm256_set1_ps(c[kEntries - 1]), one = _mm256_set1_ps(1.0f);
+    unsigned i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i j0 = _mm256_min_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(j + i)), last);
+        const __m256i j1 = _mm256_min_epi32(_mm256_add_epi32(j0, _mm256_set1_epi32(1)), last);
+        const __m256 f = _mm256_loadu_ps(phi + i);
+        const __m256 v = _mm256_add_ps(_mm256_mul_ps(_mm256_i32gather_ps(c, j0, 4), _mm256_sub_ps(one, f)),
+                                       _mm256_mul_ps(_mm256_i32gather_ps(c, j1, 4), f));
+        const __m256 atLast = _mm256_castsi256_ps(_mm256_cmpeq_epi32(j0, last));
+        _mm256_storeu_ps(e + i, _mm256_blendv_ps(v, lastValue, atLast));
+    }
+    return i;
+}
+#endif
+
+// n pixels (n <= kSpan) of samples as fractions of 2^bits (arrays r, g, b)
+// to codes, in place.  Three passes: the colour-space conversion and the
+// curve positions (vector code), the curve reads (one table read per curve
+// and pixel), the combination and the way back (vector code).
+template <uint32_t Type>
+ORVA_FILTER_INLINE void saturateSpan(float* __restrict r, float* __restrict g, float* __restrict b, unsigned n,
+                                     const Curves& k, float scale, int maxCode) {
+    alignas(32) float comp[3][kSpan], phi[3][kSpan], e[3][kSpan];
+    alignas(32) int j[3][kSpan];
+    const uint32_t ch0 = k.channel[0], ch1 = k.channel[1], ch2 = k.channel[2];
+    for (unsigned i = 0; i < n; ++i) {
+        const hsvcolor::Range c = hsvcolor::rangeOf(r[i], g[i], b[i]);
+        const float h = hsvcolor::hueOf(r[i], g[i], b[i], c);
+        float s, x;
+        if constexpr (Type == ORVA_COLOR_SATURATION_HSL) {
+            x = hsvcolor::hslLightness(c);
+            s = hsvcolor::hslSaturation(c, x);
+        } else {
+            x = c.max;
+            s = hsvcolor::hsvSaturation(c);
+        }
+        comp[0][i] = h;
+        comp[1][i] = s;
+        comp[2][i] = x;
+        // The component a curve is indexed by; another channel code indexes with 0.
+        const auto pick = [&](uint32_t ch) { return ch == 0 ? h : ch == 1 ? s : ch == 2 ? x : 0.0f; };
+        curvePosition(pick(ch0), j[0][i], phi[0][i]);
+        curvePosition(pick(ch1), j[1][i], phi[1][i]);
+        curvePosition(pick(ch2), j[2][i], phi[2][i]);
+    }
+    for (int c = 0; c < 3; ++c) {
+        const float* curve = k.c[c];
+        unsigned i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (cpuHasFmaAvx2()) i = curveValuesAvx2(curve, j[c], phi[c], e[c], n);
+#endif
+        for (; i < n; ++i) e[c][i] = curveValue(curve, j[c][i], phi[c][i]);
+    }
+    for (unsigned i = 0; i < n; ++i) {
+        const float h2 = hsvcolor::wrapDegrees(combine(k, 0, 360.0f * comp[0][i], e[0][i]));
+        const float s2 = hsvcolor::clamp01(combine(k, 1, comp[1][i], e[1][i]));
+        const float x2 = hsvcolor::clamp01(combine(k, 2, comp[2][i], e[2][i]));
+        hsvcolor::Rgb o;
+        if constexpr (Type == ORVA_COLOR_SATURATION_HSL)
+            o = hsvcolor::hslToRgb(h2, s2, x2);
+        else
+            o = hsvcolor::hsvToRgb(h2, s2, x2);
+        r[i] = static_cast<float>(hsvcolor::toCode(o.r * scale, maxCode));
+        g[i] = static_cast<float>(hsvcolor::toCode(o.g * scale, maxCode));
+        b[i] = static_cast<float>(hsvcolor::toCode(o.b * scale, maxCode));
+    }
 }
 
 struct Rows {
@@ -83,75 +160,88 @@ struct Rows {
     uint64_t srcPitch, dstPitch;  // words
 };
 
-// Interleaved RGB8: words 96 bx + 3 tx .. + 2 of rows (16 by + ty) * 4 .. + 3.
+// Interleaved RGB8: words 96 bx + 3 tx .. + 2 of rows (16 by + ty) * 4 .. + 3
+// for thread (tx, ty); a thread's four pixels are transformed when its
+// first word is below the row's word count.  A row's words [w0, w1) go in
+// blocks' spans of 96 words (128 pixels).
 template <unsigned BlockW, unsigned BlockH, unsigned RowsPerThread, unsigned Entries, uint32_t Type>
 struct ColorSaturation8Kernel {
-    static_assert(Entries == kEntries, "1024-entry curves");
+    static_assert(Entries == kEntries && 4 * BlockW == kSpan, "1024-entry curves, 128 pixels a block row");
+    static constexpr unsigned kBlockWords = 3 * BlockW, kBlockRows = BlockH * RowsPerThread;
     Rows r;
-    uint32_t words, height;
     Curves k;
 
-    void operator()(const gpurt::ThreadIdx& t) const {
-        const uint64_t first = uint64_t(t.blockIdx.x) * (3 * BlockW) + 3 * t.threadIdx.x;
-        const uint64_t y0 = (uint64_t(t.blockIdx.y) * BlockH + t.threadIdx.y) * RowsPerThread;
-        if (first >= words) return;
-        for (uint64_t y = y0; y < y0 + RowsPerThread && y < height; ++y) {
-            const uint32_t* in = r.src[0] + y * r.srcPitch;
-            uint32_t* out = r.dst[0] + y * r.dstPitch;
-            uint32_t w[3];
-            for (unsigned i = 0; i < 3; ++i) w[i] = first + i < words ? in[first + i] : 0u;
-            uint8_t b[12];
-            for (unsigned i = 0; i < 12; ++i) b[i] = static_cast<uint8_t>(w[i / 4] >> (8 * (i % 4)));
-            for (unsigned p = 0; p < 4; ++p) {
-                uint32_t R = b[3 * p], G = b[3 * p + 1], B = b[3 * p + 2];
-                saturateCodes<8, Type>(R, G, B, k);
-                b[3 * p] = static_cast<uint8_t>(R);
-                b[3 * p + 1] = static_cast<uint8_t>(G);
-                b[3 * p + 2] = static_cast<uint8_t>(B);
+    ORVA_FILTER_INLINE void row(uint32_t y, uint32_t w0, uint32_t w1) const {
+        alignas(32) float fr[kSpan], fg[kSpan], fb[kSpan];
+        uint8_t bytes[4 * kBlockWords];
+        const uint32_t* in = r.src[0] + uint64_t(y) * r.srcPitch;
+        uint32_t* out = r.dst[0] + uint64_t(y) * r.dstPitch;
+        for (uint32_t c0 = w0; c0 < w1; c0 += kBlockWords) {
+            const unsigned n = std::min<uint32_t>(kBlockWords, w1 - c0);  // words
+            const unsigned px = 4 * ((n + 2) / 3);  // pixels of the threads with a first word in the row
+            std::memcpy(bytes, in + c0, 4 * n);
+            std::memset(bytes + 4 * n, 0, sizeof bytes - 4 * n);
+            for (unsigned i = 0; i < px; ++i) {
+                fr[i] = float(bytes[3 * i]) * (1.0f / 256.0f);
+                fg[i] = float(bytes[3 * i + 1]) * (1.0f / 256.0f);
+                fb[i] = float(bytes[3 * i + 2]) * (1.0f / 256.0f);
             }
-            for (unsigned i = 0; i < 3; ++i)
-                if (first + i < words)
-                    out[first + i] = uint32_t(b[4 * i]) | uint32_t(b[4 * i + 1]) << 8 | uint32_t(b[4 * i + 2]) << 16 |
-                                     uint32_t(b[4 * i + 3]) << 24;
+            saturateSpan<Type>(fr, fg, fb, px, k, 256.0f, 255);
+            for (unsigned i = 0; i < px; ++i) {
+                bytes[3 * i] = static_cast<uint8_t>(fr[i]);
+                bytes[3 * i + 1] = static_cast<uint8_t>(fg[i]);
+                bytes[3 * i + 2] = static_cast<uint8_t>(fb[i]);
+            }
+            std::memcpy(out + c0, bytes, 4 * n);
         }
+    }
+    void operator()(uint32_t y, uint32_t w0, uint32_t w1) const {
+        runFilterBody([&]() ORVA_LAMBDA_INLINE { row(y, w0, w1); });
     }
 };
 
 // Planar 12- and 16-bit: word 32 bx + tx of each plane in rows
-// (16 by + ty) * 8 .. + 7.  Samples of the 12-bit planes are read as their
-// low 12 bits.
+// (16 by + ty) * 8 .. + 7 for thread (tx, ty).  Samples of the 12-bit planes
+// are read as their low 12 bits.  A row's words [w0, w1) go in spans of 64
+// words (128 pixels).
 template <unsigned BlockW, unsigned BlockH, unsigned RowsPerThread, unsigned Entries, unsigned Bits, uint32_t Type>
 struct ColorSaturation16Kernel {
     static_assert(Entries == kEntries, "1024-entry curves");
+    static constexpr unsigned kBlockWords = BlockW, kBlockRows = BlockH * RowsPerThread;
+    static constexpr unsigned kSpanWords = kSpan / 2;
     Rows r;
-    uint32_t words, height;
     Curves k;
 
-    void operator()(const gpurt::ThreadIdx& t) const {
-        const uint64_t x = uint64_t(t.blockIdx.x) * BlockW + t.threadIdx.x;
-        const uint64_t y0 = (uint64_t(t.blockIdx.y) * BlockH + t.threadIdx.y) * RowsPerThread;
-        if (x >= words || y0 >= height) return;
+    ORVA_FILTER_INLINE void row(uint32_t y, uint32_t w0, uint32_t w1) const {
         constexpr uint32_t mask = (1u << Bits) - 1u;
-        for (uint64_t y = y0; y < y0 + RowsPerThread && y < height; ++y) {
-            uint32_t lo[3], hi[3];
+        constexpr float norm = 1.0f / float(1u << Bits);
+        alignas(32) float f[3][kSpan];
+        uint16_t s[kSpan];
+        for (uint32_t c0 = w0; c0 < w1; c0 += kSpanWords) {
+            const unsigned n = std::min<uint32_t>(kSpanWords, w1 - c0);
             for (int c = 0; c < 3; ++c) {
-                const uint32_t w = r.src[c][y * r.srcPitch + x];
-                lo[c] = w & mask;
-                hi[c] = (w >> 16) & mask;
+                std::memcpy(s, r.src[c] + uint64_t(y) * r.srcPitch + c0, 4 * n);
+                for (unsigned i = 0; i < 2 * n; ++i) f[c][i] = float(s[i] & mask) * norm;
             }
-            saturateCodes<Bits, Type>(lo[0], lo[1], lo[2], k);
-            saturateCodes<Bits, Type>(hi[0], hi[1], hi[2], k);
-            for (int c = 0; c < 3; ++c) r.dst[c][y * r.dstPitch + x] = lo[c] | (hi[c] << 16);
+            saturateSpan<Type>(f[0], f[1], f[2], 2 * n, k, float(1u << Bits), int(mask));
+            for (int c = 0; c < 3; ++c) {
+                for (unsigned i = 0; i < 2 * n; ++i) s[i] = static_cast<uint16_t>(f[c][i]);
+                std::memcpy(r.dst[c] + uint64_t(y) * r.dstPitch + c0, s, 4 * n);
+            }
         }
+    }
+    void operator()(uint32_t y, uint32_t w0, uint32_t w1) const {
+        runFilterBody([&]() ORVA_LAMBDA_INLINE { row(y, w0, w1); });
     }
 };
 
-// The launch's failure is 13 without a trace line, and it does not wait for
-// the device when kernel trace is on.
+// The grid of a kernel over rows of `words` words, the block's threads
+// 32 x 16; the launch's failure is 13 without a trace line, and it does not
+// wait for the device when kernel trace is on.
 template <class Kernel>
-void run(const char* label, gpurt::Dim3 grid, const Kernel& kernel) {
-    gpurt::launchPerThread(gpurt::LaunchConfig{grid, gpurt::Dim3(32, 16), 0, globalStream(), label}, kernel);
-    checkLaunchStatus(ORVA_EXECUTION_FAILURE, "ColorSaturationKernelCode", 221, label);
+void run(const char* label, uint32_t words, uint32_t height, const Kernel& kernel) {
+    const WordRowsGrid g{gpurt::Dim3(32, 16), Kernel::kBlockWords, Kernel::kBlockRows, words, height};
+    launchWordRowsWithStatus(ORVA_EXECUTION_FAILURE, "ColorSaturationKernelCode", 221, label, g, kernel);
 }
 
 template <class Launch>
@@ -178,20 +268,16 @@ void launchColorSaturation(const ColorSaturationLaunch& a) {
     }
     rows.srcPitch = a.srcPitch / 4;
     rows.dstPitch = a.dstPitch / 4;
-    const Curves k{{a.curves[0], a.curves[1], a.curves[2]},
-                   {a.operations[0], a.operations[1], a.operations[2]},
-                   {a.channels[0], a.channels[1], a.channels[2]}};
+    const Curves k = curvesOf(a);
     byType(a.filterType, [&](auto type) {
         constexpr uint32_t T = decltype(type)::value;
         if constexpr (Format == 5) {
-            const uint32_t words = divUp(3ull * a.width, 4);
-            run("ColorSaturation8Kernel", gpurt::Dim3(divUp(words, 96), divUp(a.height, 64)),
-                ColorSaturation8Kernel<32, 16, 4, 1024, T>{rows, words, a.height, k});
+            run("ColorSaturation8Kernel", divUp(3ull * a.width, 4), a.height,
+                ColorSaturation8Kernel<32, 16, 4, 1024, T>{rows, k});
         } else {
             constexpr unsigned bits = Format == 13 ? 12 : 16;
-            const uint32_t words = divUp(2ull * a.width, 4);
-            run("ColorSaturation16Kernel", gpurt::Dim3(divUp(words, 32), divUp(a.height, 128)),
-                ColorSaturation16Kernel<32, 16, 8, 1024, bits, T>{rows, words, a.height, k});
+            run("ColorSaturation16Kernel", divUp(2ull * a.width, 4), a.height,
+                ColorSaturation16Kernel<32, 16, 8, 1024, bits, T>{rows, k});
         }
     });
 }

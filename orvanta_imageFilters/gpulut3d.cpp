@@ -1,25 +1,40 @@
-// 3D LUT kernels.  A thread handles one 32-bit word column x (two 16-bit
-// samples, the lower half the even column) of each plane in two rows: four
-// pixels, each mapped through three trilinear texture fetches.  Blocks are
-// 32 x 16 threads over 64 columns and 32 rows.  Every thread tests its word
-// and rows, which gives blocks inside the image the same output as running
-// them untested.
+// 3D LUT kernels.  The grid is that of threads of 32 x 16 each handling
+// one 32-bit word column x (two 16-bit samples, the lower half the even
+// column) of each plane in two rows: a block covers 32 words (64 pixels) of
+// 32 rows.  The blocks of a run along a grid row walk each image row
+// together; each row's span of pixels is
+// converted, looked up through the three texture objects (one trilinear
+// fetch per table and pixel, a row's fetches of a table as one batch) and
+// converted back, as arrays that the compiler turns into vector code.
+// No trapping math (it changes no result): the selects of the colour
+// arithmetic then become vector blends (clang assumes it already).  Before
+// every include, so that all functions of this file are compiled alike.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("no-trapping-math")
+#endif
+#include "filtermath.h"  // no contraction in this file
+
 #include "gpulut3d.h"
+
+#include <algorithm>
+#include <cstring>
 
 #include "hsvcolor.h"
 #include "orvaexception.h"
 #include "orvanta/orva_filters.h"
 #include "streamglobal.h"
 #include "trace.h"
+#include "wordrows.h"
 
 namespace {
 
 constexpr unsigned kBlockW = 32, kBlockH = 16, kRowsPerThread = 2;
+constexpr unsigned kSpan = 2 * kBlockW;  // pixels of a block's row
 constexpr const char* kLabel = "GPULut3D (3D mode)";
 
 // a combined with the table entry e by the operation.
 template <uint32_t Op>
-inline float combine(float a, float e) {
+ORVA_FILTER_INLINE float combine(float a, float e) {
     if constexpr (Op == ORVA_OP_ADD) return a + e;
     if constexpr (Op == ORVA_OP_MULTIPLY) return a * e;
     return e;
@@ -31,54 +46,80 @@ template <unsigned Bits, uint32_t Op0, uint32_t Op1, uint32_t Op2, bool Flat, ui
 struct Lut3dSub {
     Lut3dLaunch a;
 
-    static constexpr unsigned kMaxCode = (1u << Bits) - 1u;
+    static constexpr int kMaxCode = (1 << Bits) - 1;
     static constexpr float kNorm = 1.0f / float(1u << Bits);
     static constexpr float kScale = float(1u << Bits);
 
-    // One pixel's three samples in place.
-    void pixel(uint32_t& R, uint32_t& G, uint32_t& B) const {
-        const float rs = float(R), gs = float(G), bs = float(B);
-        if constexpr (Type == ORVA_RGB_LUT_3D) {
-            const float x = a.scale[2] * rs + 0.5f, y = a.scale[1] * gs + 0.5f, z = a.scale[0] * bs + 0.5f;
-            R = hsvcolor::toCode(gpurt::tex3D<float>(a.tex[0], x, y, z), kMaxCode);
-            G = hsvcolor::toCode(gpurt::tex3D<float>(a.tex[1], x, y, z), kMaxCode);
-            B = hsvcolor::toCode(gpurt::tex3D<float>(a.tex[2], x, y, z), kMaxCode);
-        } else {
-            const float r = rs * kNorm, g = gs * kNorm, b = bs * kNorm;
-            const hsvcolor::Range c = hsvcolor::rangeOf(r, g, b);
-            const float H = 360.0f * hsvcolor::hueOf(r, g, b, c);
-            const float S = hsvcolor::hsvSaturation(c);
-            const float V = c.max;
-            const float x = Flat ? 0.0f : a.scale[2] * V + 0.5f;
-            const float y = a.scale[1] * S + 0.5f, z = a.scale[0] * H + 0.5f;
-            const float h2 = hsvcolor::wrapDegrees(combine<Op0>(H, gpurt::tex3D<float>(a.tex[0], x, y, z)));
-            const float s2 = hsvcolor::clamp01(combine<Op1>(S, gpurt::tex3D<float>(a.tex[1], x, y, z)));
-            const float v2 = hsvcolor::clamp01(combine<Op2>(V, gpurt::tex3D<float>(a.tex[2], x, y, z)));
-            const hsvcolor::Rgb o = hsvcolor::hsvToRgb(h2, s2, v2);
-            R = hsvcolor::toCode(o.r * kScale, kMaxCode);
-            G = hsvcolor::toCode(o.g * kScale, kMaxCode);
-            B = hsvcolor::toCode(o.b * kScale, kMaxCode);
+    // n pixels (n <= kSpan) of sample codes in place: the coordinates (and
+    // the HSV components) as vector code, one batch of fetches per table,
+    // the results back as vector code.
+    ORVA_FILTER_INLINE void span(float* __restrict R, float* __restrict G, float* __restrict B, unsigned n) const {
+        const float sx = a.scale[2], sy = a.scale[1], sz = a.scale[0];
+        alignas(32) float x[kSpan], y[kSpan], z[kSpan], e[3][kSpan];
+        alignas(32) float hsv[3][kSpan];
+        for (unsigned i = 0; i < n; ++i) {
+            if constexpr (Type == ORVA_RGB_LUT_3D) {
+                x[i] = sx * R[i] + 0.5f;
+                y[i] = sy * G[i] + 0.5f;
+                z[i] = sz * B[i] + 0.5f;
+            } else {
+                const float r = R[i] * kNorm, g = G[i] * kNorm, b = B[i] * kNorm;
+                const hsvcolor::Range c = hsvcolor::rangeOf(r, g, b);
+                const float H = 360.0f * hsvcolor::hueOf(r, g, b, c);
+                const float S = hsvcolor::hsvSaturation(c);
+                const float V = c.max;
+                hsv[0][i] = H;
+                hsv[1][i] = S;
+                hsv[2][i] = V;
+                x[i] = Flat ? 0.0f : sx * V + 0.5f;
+                y[i] = sy * S + 0.5f;
+                z[i] = sz * H + 0.5f;
+            }
+        }
+        for (int k = 0; k < 3; ++k) gpurt::tex3DBatch(a.tex[k], x, y, z, e[k], n);
+        for (unsigned i = 0; i < n; ++i) {
+            if constexpr (Type == ORVA_RGB_LUT_3D) {
+                R[i] = float(hsvcolor::toCode(e[0][i], kMaxCode));
+                G[i] = float(hsvcolor::toCode(e[1][i], kMaxCode));
+                B[i] = float(hsvcolor::toCode(e[2][i], kMaxCode));
+            } else {
+                const float h2 = hsvcolor::wrapDegrees(combine<Op0>(hsv[0][i], e[0][i]));
+                const float s2 = hsvcolor::clamp01(combine<Op1>(hsv[1][i], e[1][i]));
+                const float v2 = hsvcolor::clamp01(combine<Op2>(hsv[2][i], e[2][i]));
+                const hsvcolor::Rgb o = hsvcolor::hsvToRgb(h2, s2, v2);
+                R[i] = float(hsvcolor::toCode(o.r * kScale, kMaxCode));
+                G[i] = float(hsvcolor::toCode(o.g * kScale, kMaxCode));
+                B[i] = float(hsvcolor::toCode(o.b * kScale, kMaxCode));
+            }
         }
     }
 
-    void operator()(const gpurt::ThreadIdx& t) const {
-        const uint64_t x = uint64_t(t.blockIdx.x) * kBlockW + t.threadIdx.x;
-        const uint64_t y0 = (uint64_t(t.blockIdx.y) * kBlockH + t.threadIdx.y) * kRowsPerThread;
-        if (x >= a.dstPitchWords) return;
-        // With an odd width the upper sample of a row's last word is padding.
-        const uint32_t lastMask = (a.width & 1u) && x + 1 == a.srcPitchWords ? 0xFFFFu : 0xFFFFFFFFu;
-        for (uint64_t y = y0; y < y0 + kRowsPerThread && y < a.height; ++y) {
-            uint32_t w[3];
-            for (int c = 0; c < 3; ++c)
-                w[c] = x < a.srcPitchWords ? static_cast<const uint32_t*>(a.src.p[c])[y * a.srcPitchWords + x] & lastMask
-                                           : 0u;
-            uint32_t lo[3] = {w[0] & 0xFFFFu, w[1] & 0xFFFFu, w[2] & 0xFFFFu};
-            uint32_t hi[3] = {w[0] >> 16, w[1] >> 16, w[2] >> 16};
-            pixel(lo[0], lo[1], lo[2]);
-            pixel(hi[0], hi[1], hi[2]);
-            for (int c = 0; c < 3; ++c)
-                static_cast<uint32_t*>(a.dst.p[c])[y * a.dstPitchWords + x] = lo[c] | (hi[c] << 16);
+    // Words [w0, w1) of row y, in the blocks' spans of 32 words.  Words at or
+    // past the source pitch read as 0, and with an odd width the upper
+    // sample of a row's last word is padding read as 0; the span ends at
+    // the destination pitch.
+    ORVA_FILTER_INLINE void row(uint32_t y, uint32_t w0, uint32_t w1) const {
+        alignas(32) float f[3][kSpan];
+        uint16_t s[kSpan];
+        for (uint32_t x0 = w0; x0 < w1; x0 += kBlockW) {
+            const unsigned out = std::min<uint32_t>(kBlockW, w1 - x0);
+            const unsigned in = x0 < a.srcPitchWords ? std::min<uint32_t>(out, a.srcPitchWords - x0) : 0;
+            const bool oddEnd = (a.width & 1u) && in > 0 && x0 + in == a.srcPitchWords;
+            for (int c = 0; c < 3; ++c) {
+                std::memcpy(s, static_cast<const uint32_t*>(a.src.p[c]) + uint64_t(y) * a.srcPitchWords + x0, 4 * in);
+                std::memset(s + 2 * in, 0, 4 * (kBlockW - in));
+                if (oddEnd) s[2 * in - 1] = 0;
+                for (unsigned i = 0; i < 2 * out; ++i) f[c][i] = float(s[i]);
+            }
+            span(f[0], f[1], f[2], 2 * out);
+            for (int c = 0; c < 3; ++c) {
+                for (unsigned i = 0; i < 2 * out; ++i) s[i] = static_cast<uint16_t>(f[c][i]);
+                std::memcpy(static_cast<uint32_t*>(a.dst.p[c]) + uint64_t(y) * a.dstPitchWords + x0, s, 4 * out);
+            }
         }
+    }
+    void operator()(uint32_t y, uint32_t w0, uint32_t w1) const {
+        runFilterBody([&]() ORVA_LAMBDA_INLINE { row(y, w0, w1); });
     }
 };
 
@@ -86,8 +127,9 @@ template <unsigned Bits, uint32_t Type, bool Flat>
 int launchLut3d(const Lut3dLaunch& a) {
     constexpr uint32_t op0 = Type == ORVA_HSV_LUT_3D ? ORVA_OP_ADD : ORVA_OP_REPLACE;
     constexpr uint32_t op12 = Type == ORVA_HSV_LUT_3D ? ORVA_OP_MULTIPLY : ORVA_OP_REPLACE;
-    const gpurt::Dim3 grid(divUp(a.width, 2 * kBlockW), divUp(a.height, kBlockH * kRowsPerThread));
-    launchKernel(kLabel, grid, gpurt::Dim3(kBlockW, kBlockH), Lut3dSub<Bits, op0, op12, op12, Flat, Type>{a});
+    // Rows of the destination pitch in words; 32 x 16 threads of two rows each.
+    const WordRowsGrid g{gpurt::Dim3(kBlockW, kBlockH), kBlockW, kBlockH * kRowsPerThread, a.dstPitchWords, a.height};
+    launchWordRows(kLabel, g, Lut3dSub<Bits, op0, op12, op12, Flat, Type>{a});
     return 0;
 }
 

@@ -79,6 +79,33 @@ TEST_F(GpurtArray, LinearFetchMatchesMapCoordinatesInBothWeightModes) {
     EXPECT_EQ(freeArray(a), Success);
 }
 
+TEST_F(GpurtArray, BatchedFetchesEqualSingleFetches) {
+    Array a = makeArray(kRefWidth, kRefHeight, kRefDepth);
+    const Memcpy3DParms p = toArray(a, kRefVolume, kRefWidth, kRefHeight, kRefDepth);
+    ASSERT_EQ(memcpy3D(&p), Success);
+    std::vector<float> x, y, z;
+    for (const RefPoint& q : kRefPoints) {
+        x.push_back(q.x);
+        y.push_back(q.y);
+        z.push_back(q.z);
+    }
+    x.push_back(NAN), y.push_back(1e30f), z.push_back(-1e30f);
+    for (bool fixed : {false, true})
+        for (TextureFilterMode mode : {FilterModeLinear, FilterModePoint}) {
+            control::setFixedPointFilterWeights(fixed);
+            const TextureObject tex = makeTexture(a, mode);
+            for (size_t n : {size_t(0), size_t(7), size_t(8), x.size()}) {  // whole vectors and a tail
+                std::vector<float> out(n + 1, -7.0f);
+                tex3DBatch(tex, x.data(), y.data(), z.data(), out.data(), n);
+                for (size_t i = 0; i < n; ++i)
+                    ASSERT_EQ(out[i], tex3D<float>(tex, x[i], y[i], z[i])) << i << (fixed ? " fixed" : " float");
+                EXPECT_EQ(out[n], -7.0f);  // nothing past the batch
+            }
+            EXPECT_EQ(destroyTextureObject(tex), Success);
+        }
+    EXPECT_EQ(freeArray(a), Success);
+}
+
 TEST_F(GpurtArray, PointFetchAndNormalisedCoordinates) {
     Array a = makeArray(kRefWidth, kRefHeight, kRefDepth);
     const Memcpy3DParms p = toArray(a, kRefVolume, kRefWidth, kRefHeight, kRefDepth);
