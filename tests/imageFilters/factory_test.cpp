@@ -66,6 +66,11 @@ const void* createRecord(uint32_t type) {
 
 class FilterFactory : public orvatest::DeviceTest {};
 
+// Every filter type has its family: none is refused as not built.
+TEST_F(FilterFactory, NoTypeLeftUnbuilt) {
+    for (uint32_t type = 1; type <= 42; ++type) EXPECT_EQ(kBuiltTypes.count(type), 1u) << "type " << type;
+}
+
 TEST_F(FilterFactory, EveryTypeWithEveryFormat) {
     constexpr unsigned kW = 64, kH = 32;
     std::vector<uint32_t> types;
