@@ -21,7 +21,7 @@ inline uint32_t balanced(uint32_t v, float g) {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ORVA_WB_VECTOR 1
-// 16-bit samples of one row, sixteen at a time: fused multiply-add, clamp
+// 16-bit samples of one row, sixteen at a time (eight words): fused multiply-add, clamp
 // to 0 .. top (NaN to 0), truncation; the tail of fewer than eight words
 // is left to the caller.  Returns the words done.
 __attribute__((target("avx2,fma"))) uint32_t balanceRow16Avx2(const uint32_t* s, uint32_t* d, uint32_t words,
@@ -42,6 +42,26 @@ __attribute__((target("avx2,fma"))) uint32_t balanceRow16Avx2(const uint32_t* s,
     }
     return w;
 }
+// 8-bit samples of one row, sixteen at a time (four words), as above.
+__attribute__((target("avx2,fma"))) uint32_t balanceRow8Avx2(const uint32_t* s, uint32_t* d, uint32_t words,
+                                                             float ge, float go) {
+    const __m256 g = _mm256_setr_ps(ge, go, ge, go, ge, go, ge, go);
+    const __m256 half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps(), limit = _mm256_set1_ps(255.0f);
+    uint32_t w = 0;
+    for (; w + 4 <= words; w += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + w));
+        __m256 a = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(v)), g, half);
+        __m256 b = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(v, 8))), g, half);
+        a = _mm256_min_ps(_mm256_max_ps(a, zero), limit);
+        b = _mm256_min_ps(_mm256_max_ps(b, zero), limit);
+        // 32 -> 16 bits (lanes back in order), then 16 -> 8 bits.
+        const __m256i shorts =
+            _mm256_permute4x64_epi64(_mm256_packus_epi32(_mm256_cvttps_epi32(a), _mm256_cvttps_epi32(b)), 0xD8);
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(shorts, shorts), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + w), _mm256_castsi256_si128(bytes));
+    }
+    return w;
+}
 inline bool cpuHasAvx2Fma() {
     static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     return has;
@@ -58,7 +78,11 @@ struct WhiteBalanceGray8Kernel : BayerWordRows {
         const uint32_t* s = sourceRow(y);
         uint32_t* d = destinationRow(y);
         const float ge = values.even[y & 1], go = values.odd[y & 1];
-        for (uint32_t w = w0; w < w1; ++w) {
+        uint32_t w = w0;
+#ifdef ORVA_WB_VECTOR
+        if (cpuHasAvx2Fma()) w += balanceRow8Avx2(s + w0, d + w0, w1 - w0, ge, go);
+#endif
+        for (; w < w1; ++w) {
             const uint32_t v = s[w];
             d[w] = wordOf8(balanced<255>(wordByte(v, 0), ge), balanced<255>(wordByte(v, 1), go),
                            balanced<255>(wordByte(v, 2), ge), balanced<255>(wordByte(v, 3), go));
