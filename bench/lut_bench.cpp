@@ -77,14 +77,31 @@ struct Filter {
     }
 };
 
-void report(benchmark::State& state, const std::vector<double>& ours, const std::vector<double>& peer,
-            uint32_t deviceBytes, double load) {
+// One round per iteration: the filter and the peer once each, in
+// alternating order; then the medians, their ratio, the filter's device
+// memory and the load average seen at the start.
+void compare(benchmark::State& state, Filter& f, const std::function<void()>& peerRun, double load) {
+    std::vector<double> ours, peer;
+    bool failed = false;
+    unsigned round = 0;
+    auto mine = [&] { failed |= !f.run(); };
+    for (auto _ : state) {
+        if (round++ % 2 == 0) {
+            ours.push_back(msOf(mine));
+            peer.push_back(msOf(peerRun));
+        } else {
+            peer.push_back(msOf(peerRun));
+            ours.push_back(msOf(mine));
+        }
+    }
+    if (failed) state.SkipWithError("transform failed");
     const double a = median(ours), b = median(peer);
     state.counters["filter_ms"] = a;
     state.counters["peer_ms"] = b;
     state.counters["ratio"] = b > 0 ? a / b : 0;
-    state.counters["device_MiB"] = deviceBytes / 1048576.0;
+    state.counters["device_MiB"] = f.deviceBytes / 1048576.0;
     state.counters["load1"] = load;
+    gpurt::control::setWorkerThreads(0);
 }
 
 void BM_Lut8_RGB8_vs_cvLUT(benchmark::State& state) {
@@ -105,23 +122,8 @@ void BM_Lut8_RGB8_vs_cvLUT(benchmark::State& state) {
     const cv::Mat in(int(kH), int(kW), CV_8UC3, px.data());
     const cv::Mat table(1, 256, CV_8UC1, lut.lut);
     cv::Mat out(in.size(), in.type());
-    std::vector<double> ours, peer;
-    bool failed = false;
-    unsigned round = 0;
-    for (auto _ : state) {
-        auto mine = [&] { failed |= !f.run(); };
-        auto theirs = [&] { cv::LUT(in, table, out); };
-        if (round++ % 2 == 0) {
-            ours.push_back(msOf(mine));
-            peer.push_back(msOf(theirs));
-        } else {
-            peer.push_back(msOf(theirs));
-            ours.push_back(msOf(mine));
-        }
-    }
-    if (failed) state.SkipWithError("transform failed");
-    report(state, ours, peer, f.deviceBytes, load);
-    gpurt::control::setWorkerThreads(0);
+    compare(
+        state, f, [&] { cv::LUT(in, table, out); }, load);
 }
 
 void BM_Lut16_Interpolated_vs_tbbLoop(benchmark::State& state) {
@@ -156,23 +158,8 @@ void BM_Lut16_Interpolated_vs_tbbLoop(benchmark::State& state) {
             });
         });
     };
-    std::vector<double> ours, peer;
-    bool failed = false;
-    unsigned round = 0;
-    for (auto _ : state) {
-        auto mine = [&] { failed |= !f.run(); };
-        if (round++ % 2 == 0) {
-            ours.push_back(msOf(mine));
-            peer.push_back(msOf(loop));
-        } else {
-            peer.push_back(msOf(loop));
-            ours.push_back(msOf(mine));
-        }
-        benchmark::DoNotOptimize(out.data());
-    }
-    if (failed) state.SkipWithError("transform failed");
-    report(state, ours, peer, f.deviceBytes, load);
-    gpurt::control::setWorkerThreads(0);
+    compare(state, f, loop, load);
+    benchmark::DoNotOptimize(out.data());
 }
 
 BENCHMARK(BM_Lut8_RGB8_vs_cvLUT)->Arg(1)->Arg(8)->Iterations(11)->Unit(benchmark::kMillisecond)->UseRealTime();
