@@ -82,7 +82,7 @@ __attribute__((target("avx2,fma"))) uint32_t rgb8PixelsAvx2(const uint8_t* s, ui
     for (int k = 0; k < 12; ++k) m[k] = _mm256_set1_ps(p.m[k]);
     __m256i white[3];
     for (int c = 0; c < 3; ++c) white[c] = _mm256_set1_epi32(int(p.white[c]));
-    const __m256 half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps(), top = _mm256_set1_ps(255.0f);
+    const __m256 half = _mm256_set1_ps(0.5f), top = _mm256_set1_ps(255.0f);
     uint32_t i = 0;
     for (; i + 10 <= n; i += 8) {
         const __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(s + 3 * i + 12),
@@ -97,8 +97,10 @@ __attribute__((target("avx2,fma"))) uint32_t rgb8PixelsAvx2(const uint8_t* s, ui
             t = _mm256_fmadd_ps(m[4 * k + 2], x[2], t);
             t = _mm256_sub_ps(t, m[4 * k + 3]);
             t = _mm256_add_ps(t, half);
-            t = _mm256_min_ps(_mm256_max_ps(t, zero), top);  // NaN to 0
-            o[k] = _mm256_cvttps_epi32(t);
+            // Above 255 to 255; NaN stays NaN, which the truncation turns
+            // into INT_MIN, and the unsigned packs turn that and every
+            // negative value into 0.
+            o[k] = _mm256_cvttps_epi32(_mm256_min_ps(top, t));
         }
         const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(o[0], o[1]), _mm256_packus_epi32(o[2], o[2]));
         const __m256i px = _mm256_shuffle_epi8(bytes, order);

@@ -75,7 +75,7 @@ __attribute__((target("avx2,fma"))) uint32_t sharpenSamplesAvx2(const uint8_t* A
                                                                 uint8_t* out, uint32_t i0, uint32_t i1,
                                                                 const SharpenWeights& w) {
     const __m256 wz = _mm256_set1_ps(w.centre), we = _mm256_set1_ps(w.edge), wk = _mm256_set1_ps(w.corner);
-    const __m256 half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps(), top = _mm256_set1_ps(255.0f);
+    const __m256 half = _mm256_set1_ps(0.5f), top = _mm256_set1_ps(255.0f);
     uint32_t i = i0;
     for (; i + 8 <= i1; i += 8) {
         const __m256 tA = _mm256_fmadd_ps(wk, load8(A + i + C), _mm256_fmadd_ps(wk, load8(A + i - C), _mm256_mul_ps(we, load8(A + i))));
@@ -84,8 +84,9 @@ __attribute__((target("avx2,fma"))) uint32_t sharpenSamplesAvx2(const uint8_t* A
         const __m256 tB = _mm256_fmadd_ps(wk, load8(B + i + C), _mm256_fmadd_ps(wk, load8(B + i - C), _mm256_mul_ps(we, load8(B + i))));
         __m256 s = _mm256_add_ps(tB, _mm256_add_ps(tA, tM));
         s = _mm256_add_ps(s, half);
-        s = _mm256_min_ps(_mm256_max_ps(s, zero), top);  // NaN to 0
-        const __m256i v = _mm256_cvttps_epi32(s);
+        // Above 255 to 255; NaN and negative values become 0 in the
+        // truncation and the unsigned packs.
+        const __m256i v = _mm256_cvttps_epi32(_mm256_min_ps(top, s));
         const __m256i b = _mm256_packus_epi16(_mm256_packus_epi32(v, v), v);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
                          _mm_unpacklo_epi32(_mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1)));

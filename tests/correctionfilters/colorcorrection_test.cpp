@@ -121,6 +121,10 @@ TEST_F(ColorCorrectionTest, RoundingAndClippingCases) {
         {"RGB8 white 128 clips", ORVA_RGB8, identity, {128, 128, 128}, {12, 200, 255}, {12, 128, 128}},
         {"RGB8 white -1 clips nothing", ORVA_RGB8, identity, {-1, -1, -1}, {12, 200, 255}, {12, 200, 255}},
         {"RGB8 white 0 clips all", ORVA_RGB8, {1, 0, 0, -3, 0, 1, 0, 0, 0, 0, 1, 0}, {0, 0, 0}, {90, 91, 92}, {3, 0, 0}},
+        {"RGB8 NaN gives 0, saturation at both ends", ORVA_RGB8, {std::nanf(""), 0, 0, 0, 0, 3, 0, 0, 0, 0, -1, 0},
+         {-1, -1, -1}, {5, 100, 7}, {0, 255, 0}},
+        {"RGB8 sums of 10.49 and 10.5", ORVA_RGB8, {1, 0, 0, -10.49f, 0, 1, 0, -10.5f, 0, 0, 1, 0.4f}, {-1, -1, -1},
+         {0, 0, 0}, {10, 11, 0}},
         {"planar 12-bit masks the input", ORVA_RGB12_PLANAR, identity, {-1, -1, -1}, {0xF123, 0x1FFF, 7}, {0x123, 0xFFF, 7}},
         {"planar 12-bit limited to 4095", ORVA_RGB12_PLANAR, {2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}, {-1, -1, -1},
          {4000, 1, 2}, {4095, 1, 2}},
@@ -133,16 +137,18 @@ TEST_F(ColorCorrectionTest, RoundingAndClippingCases) {
         orvaBaseColorCorrection_t r{};
         std::copy(c.matrix.begin(), c.matrix.end(), r.matrix);
         std::copy(c.white, c.white + 3, r.whiteLevel);
-        Rig rig(ORVA_BASE_COLOR_CORRECTION, c.format, 3, 2, nullptr);
+        // 12 pixels a row: the first eight go through the 8-pixel steps of
+        // the RGB8 rows, the rest one by one.
+        Rig rig(ORVA_BASE_COLOR_CORRECTION, c.format, 12, 2, nullptr);
         ASSERT_EQ(rig.filter.status, ORVA_OK);
-        HostImage in(3, 2, surfaceChannels(c.format));
+        HostImage in(12, 2, surfaceChannels(c.format));
         for (uint32_t y = 0; y < 2; ++y)
-            for (uint32_t x = 0; x < 3; ++x)
+            for (uint32_t x = 0; x < 12; ++x)
                 for (uint32_t k = 0; k < in.c; ++k) in.at(x, y, k) = c.in[k];
         ASSERT_EQ(rig.run(in, &r), ORVA_OK);
-        const HostImage out = download(rig.dst(), 3, 2);
+        const HostImage out = download(rig.dst(), 12, 2);
         for (uint32_t y = 0; y < 2; ++y)
-            for (uint32_t x = 0; x < 3; ++x)
+            for (uint32_t x = 0; x < 12; ++x)
                 for (uint32_t k = 0; k < in.c; ++k) EXPECT_EQ(out.at(x, y, k), c.out[k]) << "channel " << k;
     }
 }
