@@ -1,22 +1,25 @@
 // Colour transform and level shift kernels.
 #include "colortransform.h"
 
+#include <algorithm>
+
 #include "denoiselaunch.h"
 #include "surfaceformat.h"
 
 namespace {
 
-// Walks the elements [i0, i1) of a width-wide image: f(i, x, y).
+// Walks the elements [i0, i1) of a width-wide image as runs within one row:
+// f(i, x, y, n) for the n elements from element i at column x of row y.
 template <class F>
-inline void forPixels(uint64_t i0, uint64_t i1, uint32_t width, F&& f) {
+inline void forRuns(uint64_t i0, uint64_t i1, uint32_t width, F&& f) {
     uint64_t y = i0 / width;
     uint32_t x = static_cast<uint32_t>(i0 % width);
-    for (uint64_t i = i0; i < i1; ++i) {
-        f(i, x, y);
-        if (++x == width) {
-            x = 0;
-            ++y;
-        }
+    for (uint64_t i = i0; i < i1;) {
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(width - x, i1 - i));
+        f(i, x, y, n);
+        i += n;
+        x = 0;
+        ++y;
     }
 }
 
@@ -50,22 +53,29 @@ void launchForwardColorTransform(uint32_t format, float* const planes[3], const 
         const auto* G = reinterpret_cast<const uint16_t*>(src1);
         const auto* B = reinterpret_cast<const uint16_t*>(src2);
         launchElementwise("kernel_forward_ICT_16bit", g.count, [=](uint64_t i0, uint64_t i1) {
-            forPixels(i0, i1, g.width, [&](uint64_t i, uint32_t x, uint64_t y) {
+            forRuns(i0, i1, g.width, [&](uint64_t i, uint32_t x, uint64_t y, uint32_t n) {
                 const uint64_t at = y * g.pitch + x;
-                const Ycc c = forwardIct(R[at] - g.shift, G[at] - g.shift, B[at] - g.shift);
-                Y[i] = c.y;
-                Cr[i] = c.cr;
-                Cb[i] = c.cb;
+                const uint16_t *r = R + at, *gg = G + at, *b = B + at;
+                float *py = Y + i, *pcr = Cr + i, *pcb = Cb + i;
+                for (uint32_t j = 0; j < n; ++j) {
+                    const Ycc c = forwardIct(r[j] - g.shift, gg[j] - g.shift, b[j] - g.shift);
+                    py[j] = c.y;
+                    pcr[j] = c.cr;
+                    pcb[j] = c.cb;
+                }
             });
         });
     } else {
         launchElementwise("kernel_forward_ICT", g.count, [=](uint64_t i0, uint64_t i1) {
-            forPixels(i0, i1, g.width, [&](uint64_t i, uint32_t x, uint64_t y) {
+            forRuns(i0, i1, g.width, [&](uint64_t i, uint32_t x, uint64_t y, uint32_t n) {
                 const uint8_t* p = src0 + y * g.pitch + 3 * uint64_t(x);
-                const Ycc c = forwardIct(p[0] - 128.0f, p[1] - 128.0f, p[2] - 128.0f);
-                Y[i] = c.y;
-                Cr[i] = c.cr;
-                Cb[i] = c.cb;
+                float *py = Y + i, *pcr = Cr + i, *pcb = Cb + i;
+                for (uint32_t j = 0; j < n; ++j) {
+                    const Ycc c = forwardIct(p[3 * j] - 128.0f, p[3 * j + 1] - 128.0f, p[3 * j + 2] - 128.0f);
+                    py[j] = c.y;
+                    pcr[j] = c.cr;
+                    pcb[j] = c.cb;
+                }
             });
         });
     }
@@ -80,22 +90,29 @@ void launchInverseColorTransform(uint32_t format, uint8_t* dst0, uint8_t* dst1, 
         auto* G = reinterpret_cast<uint16_t*>(dst1);
         auto* B = reinterpret_cast<uint16_t*>(dst2);
         launchElementwise("kernel_inverse_ICT_16bit", g.count, [=](uint64_t i0, uint64_t i1) {
-            forPixels(i0, i1, g.width, [&](uint64_t i, uint32_t x, uint64_t y) {
+            forRuns(i0, i1, g.width, [&](uint64_t i, uint32_t x, uint64_t y, uint32_t n) {
                 const uint64_t at = y * g.pitch + x;
-                const Rgb c = inverseIct(Y[i], Cr[i], Cb[i]);
-                R[at] = static_cast<uint16_t>(roundToSample(c.r + g.shift, g.maximum));
-                G[at] = static_cast<uint16_t>(roundToSample(c.g + g.shift, g.maximum));
-                B[at] = static_cast<uint16_t>(roundToSample(c.b + g.shift, g.maximum));
+                uint16_t *r = R + at, *gg = G + at, *b = B + at;
+                const float *py = Y + i, *pcr = Cr + i, *pcb = Cb + i;
+                for (uint32_t j = 0; j < n; ++j) {
+                    const Rgb c = inverseIct(py[j], pcr[j], pcb[j]);
+                    r[j] = static_cast<uint16_t>(roundToSample(c.r + g.shift, g.maximum));
+                    gg[j] = static_cast<uint16_t>(roundToSample(c.g + g.shift, g.maximum));
+                    b[j] = static_cast<uint16_t>(roundToSample(c.b + g.shift, g.maximum));
+                }
             });
         });
     } else {
         launchElementwise("kernel_inverse_ICT", g.count, [=](uint64_t i0, uint64_t i1) {
-            forPixels(i0, i1, g.width, [&](uint64_t i, uint32_t x, uint64_t y) {
+            forRuns(i0, i1, g.width, [&](uint64_t i, uint32_t x, uint64_t y, uint32_t n) {
                 uint8_t* p = dst0 + y * g.pitch + 3 * uint64_t(x);
-                const Rgb c = inverseIct(Y[i], Cr[i], Cb[i]);
-                p[0] = static_cast<uint8_t>(roundToSample(c.r + 128.0f, 255.0f));
-                p[1] = static_cast<uint8_t>(roundToSample(c.g + 128.0f, 255.0f));
-                p[2] = static_cast<uint8_t>(roundToSample(c.b + 128.0f, 255.0f));
+                const float *py = Y + i, *pcr = Cr + i, *pcb = Cb + i;
+                for (uint32_t j = 0; j < n; ++j) {
+                    const Rgb c = inverseIct(py[j], pcr[j], pcb[j]);
+                    p[3 * j] = static_cast<uint8_t>(roundToSample(c.r + 128.0f, 255.0f));
+                    p[3 * j + 1] = static_cast<uint8_t>(roundToSample(c.g + 128.0f, 255.0f));
+                    p[3 * j + 2] = static_cast<uint8_t>(roundToSample(c.b + 128.0f, 255.0f));
+                }
             });
         });
     }
@@ -106,13 +123,17 @@ void launchForwardLevelShift(uint32_t format, float* plane, const uint8_t* src, 
     if (surfaceBitsPerChannel(format) > 8) {
         const auto* s = reinterpret_cast<const uint16_t*>(src);
         launchElementwise("kernel_forward_shift_16bit", g.count, [=](uint64_t i0, uint64_t i1) {
-            forPixels(i0, i1, g.width,
-                      [&](uint64_t i, uint32_t x, uint64_t y) { plane[i] = s[y * g.pitch + x] - 32768.0f; });
+            forRuns(i0, i1, g.width, [&](uint64_t i, uint32_t x, uint64_t y, uint32_t n) {
+                const uint16_t* in = s + y * g.pitch + x;
+                for (uint32_t j = 0; j < n; ++j) plane[i + j] = in[j] - 32768.0f;
+            });
         });
     } else {
         launchElementwise("kernel_forward_shift", g.count, [=](uint64_t i0, uint64_t i1) {
-            forPixels(i0, i1, g.width,
-                      [&](uint64_t i, uint32_t x, uint64_t y) { plane[i] = src[y * g.pitch + x] - 128.0f; });
+            forRuns(i0, i1, g.width, [&](uint64_t i, uint32_t x, uint64_t y, uint32_t n) {
+                const uint8_t* in = src + y * g.pitch + x;
+                for (uint32_t j = 0; j < n; ++j) plane[i + j] = in[j] - 128.0f;
+            });
         });
     }
 }
@@ -122,14 +143,17 @@ void launchInverseLevelShift(uint32_t format, uint8_t* dst, const float* plane, 
     if (surfaceBitsPerChannel(format) > 8) {
         auto* d = reinterpret_cast<uint16_t*>(dst);
         launchElementwise("kernel_inverse_shift_16bit", g.count, [=](uint64_t i0, uint64_t i1) {
-            forPixels(i0, i1, g.width, [&](uint64_t i, uint32_t x, uint64_t y) {
-                d[y * g.pitch + x] = static_cast<uint16_t>(roundToSample(plane[i] + 32768.0f, g.maximum));
+            forRuns(i0, i1, g.width, [&](uint64_t i, uint32_t x, uint64_t y, uint32_t n) {
+                uint16_t* o = d + y * g.pitch + x;
+                for (uint32_t j = 0; j < n; ++j)
+                    o[j] = static_cast<uint16_t>(roundToSample(plane[i + j] + 32768.0f, g.maximum));
             });
         });
     } else {
         launchElementwise("kernel_inverse_shift", g.count, [=](uint64_t i0, uint64_t i1) {
-            forPixels(i0, i1, g.width, [&](uint64_t i, uint32_t x, uint64_t y) {
-                dst[y * g.pitch + x] = static_cast<uint8_t>(roundToSample(plane[i] + 128.0f, 255.0f));
+            forRuns(i0, i1, g.width, [&](uint64_t i, uint32_t x, uint64_t y, uint32_t n) {
+                uint8_t* o = dst + y * g.pitch + x;
+                for (uint32_t j = 0; j < n; ++j) o[j] = static_cast<uint8_t>(roundToSample(plane[i + j] + 128.0f, 255.0f));
             });
         });
     }

@@ -10,12 +10,10 @@ template <int Function, bool ApplyGain>
 void kernel_shrink_subband_scalar(float* band, uint64_t n, float t, float gain) {
     launchElementwise("kernel_shrink_subband_scalar", n, [=](uint64_t i0, uint64_t i1) {
         float* __restrict p = band;
+        // Without the gain a kept coefficient is written back as it was.
         for (uint64_t i = i0; i < i1; ++i) {
             const float v = shrinkValue<Function>(p[i], t);
-            if (ApplyGain)
-                p[i] = v * gain;
-            else if (Function != kThresholdHard || v == 0.0f)
-                p[i] = v;  // the hard function writes only what it clears
+            p[i] = ApplyGain ? v * gain : v;
         }
     });
 }

@@ -23,10 +23,18 @@ void launchShrinkSubbands(float* coefficients, int32_t width, int32_t height, in
 template <int Function, bool ApplyGain>
 void kernel_shrink_subband_scalar(float* band, uint64_t n, float t, float gain);
 
-// The threshold of one coefficient (the kernels' formula).
+// The threshold of one coefficient (the kernels' formula).  Both outcomes
+// are formed before the choice, so that the loops over a band vectorise.
 template <int Function>
 inline float shrinkValue(float x, float t) {
-    if (Function == kThresholdHard) return (x < 0 ? -x : x) < t ? 0.0f : x;
-    if (Function == kThresholdSoft) return x > t ? x - t : (x < -t ? x + t : 0.0f);
-    return (x >= -t && x <= t) ? 0.0f : x - (t * t) / x;
+    if constexpr (Function == kThresholdHard) {
+        const float magnitude = x < 0 ? -x : x;
+        return magnitude < t ? 0.0f : x;
+    } else if constexpr (Function == kThresholdSoft) {
+        const float down = x - t, up = x + t;
+        return x > t ? down : (x < -t ? up : 0.0f);
+    } else {
+        const float shrunk = x - (t * t) / x;
+        return (x >= -t && x <= t) ? 0.0f : shrunk;
+    }
 }
