@@ -11,7 +11,7 @@ TraceFile* mainTraceFile() { return traceHandleFile(libraryTraceHandle()); }
 
 }  // namespace
 
-extern "C" ORVA_API orvaStatus_t orvaTraceCreate(const char* path) {
+ORVA_API orvaStatus_t orvaTraceCreate(const char* path) {
     TraceFile* f = mainTraceFile();
     if (!f || !path) return ORVA_IO_ERROR;
     try {
@@ -26,27 +26,27 @@ extern "C" ORVA_API orvaStatus_t orvaTraceCreate(const char* path) {
     }
 }
 
-extern "C" ORVA_API orvaStatus_t orvaTraceClose(void) {
+ORVA_API orvaStatus_t orvaTraceClose(void) {
     if (TraceFile* f = mainTraceFile()) f->close();
     return ORVA_OK;
 }
 
-extern "C" ORVA_API orvaStatus_t orvaTraceEnableFlush(bool enable) {
+ORVA_API orvaStatus_t orvaTraceEnableFlush(bool enable) {
     if (TraceFile* f = mainTraceFile()) f->enableFlush(enable);
     return ORVA_OK;
 }
 
-extern "C" ORVA_API orvaStatus_t orvaTraceEnableMultipleFiles(int blocksPerFile) {
+ORVA_API orvaStatus_t orvaTraceEnableMultipleFiles(int blocksPerFile) {
     if (TraceFile* f = mainTraceFile()) f->enableMultipleFiles(blocksPerFile);
     return ORVA_OK;
 }
 
-extern "C" ORVA_API orvaStatus_t orvaTraceEnableCyclicFiles(int blocksPerFile, int files) {
+ORVA_API orvaStatus_t orvaTraceEnableCyclicFiles(int blocksPerFile, int files) {
     if (TraceFile* f = mainTraceFile()) f->enableCyclicFiles(blocksPerFile, files);
     return ORVA_OK;
 }
 
-extern "C" ORVA_API orvaStatus_t orvaTraceEnableLUTDump(bool enable) {
+ORVA_API orvaStatus_t orvaTraceEnableLUTDump(bool enable) {
     setTraceHandleLutDump(libraryTraceHandle(), enable);
     return ORVA_OK;
 }

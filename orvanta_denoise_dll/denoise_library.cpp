@@ -27,7 +27,7 @@ DenoiseTraceState gDenoiseTraceState;
 
 }  // namespace
 
-extern "C" ORVA_API orvaStatus_t orvaDenoiseLibraryInit(orvaSdkParametersHandle_t sdkParameters) {
+ORVA_API orvaStatus_t orvaDenoiseLibraryInit(orvaSdkParametersHandle_t sdkParameters) {
     try {
         auto* record = static_cast<orvaSdkParameters*>(sdkParameters);
         if (!record) orvaRaise(ORVA_INVALID_HANDLE, "handlesignature", 28);

@@ -37,8 +37,6 @@ orvaStatus_t tracedTransform(const char* label,
 
 }  // namespace
 
-extern "C" {
-
 ORVA_API orvaStatus_t orvaDenoiseCreate(orvaDenoiseHandle_t* handle, orvaSurfaceFormat_t surfaceFmt,
                                         denoise_static_parameters_t* staticParameters, uint32_t maxWidth,
                                         uint32_t maxHeight, orvaDeviceSurfaceBufferHandle_t srcBuffer,
@@ -85,5 +83,3 @@ ORVA_API orvaStatus_t orvaDenoiseTransformBayerPlanes(orvaDenoiseHandle_t handle
 ORVA_API orvaStatus_t orvaDenoiseDestroy(orvaDenoiseHandle_t handle) {
     return tracedDestroy("Denoise. Destroy", "Denoise", handle);
 }
-
-}  // extern "C"

@@ -41,8 +41,6 @@ std::unique_ptr<IHistogram> createHistogramComponent(uint32_t type, const orvaDe
 
 }  // namespace
 
-extern "C" {
-
 ORVA_API orvaStatus_t orvaHistogramCreate(orvaHistogramHandle_t* handle, orvaHistogramType_t type,
                                           void* staticParameters, unsigned bins, unsigned maxWidth,
                                           unsigned maxHeight, orvaDeviceSurfaceBufferHandle_t srcBuffer) {
@@ -92,5 +90,3 @@ ORVA_API orvaStatus_t orvaHistogramGetAllocatedGpuMemorySize(orvaHistogramHandle
 ORVA_API orvaStatus_t orvaHistogramDestroy(orvaHistogramHandle_t handle) {
     return tracedDestroyInPendingBlock("Histogram. Destroy", "Histogram", handle);
 }
-
-}  // extern "C"
