@@ -51,6 +51,8 @@ struct Options {
     float gains[4] = {1, 1, 1, 1};
     bool denoise = false;       // --denoise T: wavelet denoise of the demosaiced frame
     float denoiseThreshold = 0;
+    bool saturation = false;    // --saturation F: HSV saturation times F before the encode
+    float saturationFactor = 1;
 };
 
 void usage() {
@@ -72,7 +74,8 @@ void usage() {
         "  --rotate 90|180|270 rotate it clockwise (crop, flip, rotation in that order)\n"
         "  --black R,G,B       subtract black levels from a 12- or 16-bit frame (before the debayer)\n"
         "  --wb R,G1,G2,B      white balance gains (G1 the greens of the even rows), any depth\n"
-        "  --denoise T         wavelet denoise after the debayer (CDF 9/7, soft threshold T, 5 levels)\n");
+        "  --denoise T         wavelet denoise after the debayer (CDF 9/7, soft threshold T, 5 levels)\n"
+        "  --saturation F      colour saturation (HSV) times F before the export and encode\n");
 }
 
 bool check(orvaStatus_t s, const char* what) {
@@ -140,6 +143,10 @@ bool parse(int argc, char** argv, Options& o) {
         } else if (a == "--denoise") {
             o.denoiseThreshold = static_cast<float>(std::atof(v));
             o.denoise = true;
+        } else if (a == "--saturation") {
+            o.saturationFactor = static_cast<float>(std::atof(v));
+            if (!(o.saturationFactor >= 0)) return false;
+            o.saturation = true;
         }
         else return false;
     }
@@ -272,7 +279,7 @@ int runEncodePipeline(const Options& o) {
     orvaAffineHandle_t flipper = nullptr, rotator = nullptr;
     orvaExportToHostHandle_t exporter = nullptr;
     orvaJpegEncoderHandle_t encoder = nullptr;
-    orvaImageFiltersHandle_t blackShift = nullptr, balance = nullptr;
+    orvaImageFiltersHandle_t blackShift = nullptr, balance = nullptr, saturator = nullptr;
     // Black levels, then white balance, on the raw frame; bayer becomes the
     // last filter's destination.
     const auto correctRaw = [&]() -> bool {
@@ -402,6 +409,31 @@ int runEncodePipeline(const Options& o) {
             if (o.rotateType != ORVA_AFFINE_ROTATION_180) std::swap(ow, oh);
         }
 
+        // 2c. Colour saturation in HSV: hue and value kept, saturation times F.
+        if (o.saturation) {
+            orvaColorSaturation_t rec{};
+            for (int j = 0; j < 1024; ++j) {
+                rec.Lut[0][j] = 0.0f;
+                rec.Lut[1][j] = o.saturationFactor;
+                rec.Lut[2][j] = 1.0f;
+            }
+            rec.operation[0] = ORVA_OP_ADD;
+            rec.operation[1] = ORVA_OP_MULTIPLY;
+            rec.operation[2] = ORVA_OP_MULTIPLY;
+            for (uint32_t k = 0; k < 3; ++k) rec.channel[k] = k;
+            orvaDeviceSurfaceBufferInfo_t outInfo;
+            orvaGetDeviceSurfaceBufferInfo(out, &outInfo);
+            orvaDeviceSurfaceBufferHandle_t next = nullptr;
+            if (!check(orvaImageFilterCreate(&saturator, ORVA_COLOR_SATURATION_HSV, &rec, outInfo.maxWidth,
+                                             outInfo.maxHeight, out, &next),
+                       "saturation create"))
+                break;
+            timer.start();
+            if (!check(orvaImageFiltersTransform(saturator, nullptr, ow, oh), "saturation")) break;
+            timer.stop("colour saturation (HSV)");
+            out = next;
+        }
+
         // 3. Back to the host as 8-bit RGB (16-bit planar output: high bytes).
         orvaSurfaceFormat_t outFmt;
         if (!check(orvaExportToHostCreate(&exporter, &outFmt, out), "export create")) break;
@@ -451,6 +483,7 @@ int runEncodePipeline(const Options& o) {
 
     if (encoder) orvaJpegEncoderDestroy(encoder);
     if (exporter) orvaExportToHostDestroy(exporter);
+    if (saturator) orvaImageFiltersDestroy(saturator);
     if (rotator) orvaAffineDestroy(rotator);
     if (flipper) orvaAffineDestroy(flipper);
     if (cropper) orvaCropDestroy(cropper);
