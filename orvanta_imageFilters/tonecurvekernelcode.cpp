@@ -39,12 +39,14 @@ uint32_t toneCurveLookup(const uint16_t* curve, uint32_t v) {
     return ((64 - r) * curve[i] + r * curve[j] + 32) >> 6;
 }
 
-void toneCurvePixel(const uint16_t* curve, uint16_t rgb[3]) {
+void toneCurvePixel(const uint16_t* curve, uint16_t rgb[3]) { toneCurvePixel(curve, permuteCodes, rgb); }
+
+void toneCurvePixel(const uint16_t* curve, const uint32_t (*codes)[7], uint16_t rgb[3]) {
     const uint32_t c = toneCurveOrderCase(rgb[0], rgb[1], rgb[2]);
     const uint32_t x = uint32_t(rgb[0]) | (uint32_t(rgb[1]) << 16), y = rgb[2];
-    const int64_t large = bytePerm(x, y, permuteCodes[0][c]) & 0xFFFF;
-    const int64_t middle = bytePerm(x, y, permuteCodes[1][c]) & 0xFFFF;
-    const int64_t small = bytePerm(x, y, permuteCodes[2][c]) & 0xFFFF;
+    const int64_t large = bytePerm(x, y, codes[0][c]) & 0xFFFF;
+    const int64_t middle = bytePerm(x, y, codes[1][c]) & 0xFFFF;
+    const int64_t small = bytePerm(x, y, codes[2][c]) & 0xFFFF;
     const int64_t newLarge = toneCurveLookup(curve, uint32_t(large));
     const int64_t newSmall = toneCurveLookup(curve, uint32_t(small));
     int64_t newMiddle = newSmall;
@@ -55,9 +57,9 @@ void toneCurvePixel(const uint16_t* curve, uint16_t rgb[3]) {
         newMiddle = std::clamp(newMiddle, std::min(newLarge, newSmall), std::max(newLarge, newSmall));
     }
     const uint32_t nx = uint32_t(newLarge) | (uint32_t(newMiddle) << 16), ny = uint32_t(newSmall);
-    rgb[0] = uint16_t(bytePerm(nx, ny, permuteCodes[3][c]));
-    rgb[1] = uint16_t(bytePerm(nx, ny, permuteCodes[4][c]));
-    rgb[2] = uint16_t(bytePerm(nx, ny, permuteCodes[5][c]));
+    rgb[0] = uint16_t(bytePerm(nx, ny, codes[3][c]));
+    rgb[1] = uint16_t(bytePerm(nx, ny, codes[4][c]));
+    rgb[2] = uint16_t(bytePerm(nx, ny, codes[5][c]));
 }
 
 namespace {
@@ -78,11 +80,11 @@ struct ToneCurveColorKernel {
     uint32_t dstPitchWords;
 
     void operator()(void* shared, uint32_t y, uint32_t w0, uint32_t w1) const {
-        const uint16_t* table = static_cast<const ToneCurveShared*>(shared)->curve;
+        const ToneCurveShared& t = *static_cast<const ToneCurveShared*>(shared);
         const size_t s = size_t(y) * srcPitchWords * 2, d = size_t(y) * dstPitchWords * 2;
         for (uint32_t i = 2 * w0; i < 2 * w1; ++i) {
             uint16_t px[3] = {src[0][s + i], src[1][s + i], src[2][s + i]};
-            toneCurvePixel(table, px);
+            toneCurvePixel(t.curve, t.codes, px);
             dst[0][d + i] = px[0];
             dst[1][d + i] = px[1];
             dst[2][d + i] = px[2];

@@ -12,8 +12,10 @@ extern const uint32_t permuteCodes[6][7];
 uint32_t toneCurveOrderCase(uint32_t r, uint32_t g, uint32_t b);
 // The curve at v, interpolated between entries v >> 6 and the next.
 uint32_t toneCurveLookup(const uint16_t* curve, uint32_t v);
-// One pixel through the curve, rgb[0..2] in place.
+// One pixel through the curve, rgb[0..2] in place, with the selectors of
+// permuteCodes (or a copy of them).
 void toneCurvePixel(const uint16_t* curve, uint16_t rgb[3]);
+void toneCurvePixel(const uint16_t* curve, const uint32_t (*codes)[7], uint16_t rgb[3]);
 
 // Label "GPUToneCurve"; pitches in bytes.  A null curve raises 14
 // (ToneCurveKernelCode, 39), a format other than 14 raises 14 (line 77).
