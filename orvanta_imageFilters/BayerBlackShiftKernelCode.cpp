@@ -1,4 +1,6 @@
 // Bayer black shift launchers and kernel.
+#include "filtermath.h"
+
 #include "bayergains.h"
 #include "imagefilterbayerblackshift.h"
 #include "surfaceformat.h"
@@ -13,7 +15,7 @@ template <uint32_t Max>
 inline uint32_t shifted(uint32_t v, float s) {
     float r = static_cast<float>(static_cast<int32_t>(v)) - s;
     r = r + 0.5f;
-    return r > 0.0f ? (r < static_cast<float>(Max) ? static_cast<uint32_t>(r) : Max) : 0u;
+    return saturateToUnsigned(r, static_cast<float>(Max));
 }
 
 // A thread owns one word (two samples, the even column in the low half) of

@@ -1,4 +1,6 @@
 // White balance launchers and kernels.
+#include "filtermath.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -16,7 +18,7 @@ namespace {
 template <uint32_t Max>
 inline uint32_t balanced(uint32_t v, float g) {
     const float r = static_cast<float>(static_cast<double>(static_cast<int32_t>(v)) * static_cast<double>(g) + 0.5);
-    return r > 0.0f ? (r < static_cast<float>(Max) ? static_cast<uint32_t>(r) : Max) : 0u;
+    return saturateToUnsigned(r, static_cast<float>(Max));
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -62,10 +64,6 @@ __attribute__((target("avx2,fma"))) uint32_t balanceRow8Avx2(const uint32_t* s, 
     }
     return w;
 }
-inline bool cpuHasAvx2Fma() {
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return has;
-}
 #endif
 
 // Rows of words of four 8-bit samples (columns even, odd, even, odd).
@@ -80,7 +78,7 @@ struct WhiteBalanceGray8Kernel : BayerWordRows {
         const float ge = values.even[y & 1], go = values.odd[y & 1];
         uint32_t w = w0;
 #ifdef ORVA_WB_VECTOR
-        if (cpuHasAvx2Fma()) w += balanceRow8Avx2(s + w0, d + w0, w1 - w0, ge, go);
+        if (cpuHasFmaAvx2()) w += balanceRow8Avx2(s + w0, d + w0, w1 - w0, ge, go);
 #endif
         for (; w < w1; ++w) {
             const uint32_t v = s[w];
@@ -103,7 +101,7 @@ struct WhiteBalanceGray16Kernel : BayerWordRows {
         const float ge = values.even[y & 1], go = values.odd[y & 1];
         uint32_t w = w0;
 #ifdef ORVA_WB_VECTOR
-        if (cpuHasAvx2Fma()) w += balanceRow16Avx2(s + w0, d + w0, w1 - w0, ge, go, static_cast<float>(top));
+        if (cpuHasFmaAvx2()) w += balanceRow16Avx2(s + w0, d + w0, w1 - w0, ge, go, static_cast<float>(top));
 #endif
         for (; w < w1; ++w) {
             const uint32_t v = s[w];
