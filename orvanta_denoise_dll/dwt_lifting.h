@@ -72,20 +72,24 @@ struct Cdf97 {
 };
 
 // A step on the de-interleaved samples of one row (horizontal lifting):
-// s[i] at position 2i, d[i] at 2i + 1 of the window; N of each.  Parity,
-// constant term and length are known at compile time, so that each loop is
-// a plain vector loop.
+// s[i] at position 2i, d[i] at 2i + 1 of the window, for i in [0, N) with N
+// a multiple of 8 (whole vectors).  The samples at the window's two ends
+// take padding (s[N], d[-1]) as a neighbour; like every sample near the
+// window's ends they lie outside what the block writes.  Parity, constant
+// term and length are known at compile time, so each loop is a plain
+// vector loop.
 template <int N, bool Odd, bool Add2>
 inline void liftLine(float* __restrict s, float* __restrict d, float c) {
+    static_assert(N % 8 == 0, "whole vectors");
     if constexpr (Odd) {
-        for (int i = 0; i < N - 1; ++i) {
+        for (int i = 0; i < N; ++i) {
             if constexpr (Add2)
                 d[i] = d[i] + c * ((s[i] + s[i + 1]) + 2.0f);
             else
                 d[i] = d[i] + c * (s[i] + s[i + 1]);
         }
     } else {
-        for (int i = 1; i < N; ++i) {
+        for (int i = 0; i < N; ++i) {
             if constexpr (Add2)
                 s[i] = s[i] + c * ((d[i - 1] + d[i]) + 2.0f);
             else
@@ -106,6 +110,17 @@ template <int N>
 inline void scaleLine(float* __restrict v, float f) {
     for (int i = 0; i < N; ++i) v[i] = v[i] * f;
 }
+
+// The de-interleaved samples of one row: n of each (rounded up to whole
+// vectors), with zeroed padding on both sides for the steps at the ends.
+template <int NH>
+struct LineBuffers {
+    static constexpr int NV = (NH + 7) / 8 * 8;
+    alignas(32) float sBuf[NV + 16] = {};
+    alignas(32) float dBuf[NV + 16] = {};
+    float* s() { return sBuf + 8; }
+    float* d() { return dBuf + 8; }
+};
 
 // Column window of a block: positions [x0 - left, x0 - left + nc) folded
 // into the plane.
@@ -213,7 +228,9 @@ struct ForwardKernel : LevelArgs {
         const Columns<NC> cols(x0, AL, w);
         const Bands bands(out, w, h);
         const RowRing<NC> row{static_cast<float*>(b.shared)};
-        float s[NH], d[NH];
+        LineBuffers<NH> lines;
+        float* const s = lines.s();
+        float* const d = lines.d();
         const float low = Wv::scaled ? k * Wv::lowNorm : 1.0f;
         const float high = Wv::scaled ? invK * Wv::highNorm : 1.0f;
         const int32_t start = y0 - AL;
@@ -278,13 +295,13 @@ struct ForwardKernel : LevelArgs {
             }
         }
         if (w > 1) {
-            liftLineAll<Wv, true, NH>(s, d);
+            liftLineAll<Wv, true, LineBuffers<NH>::NV>(s, d);
             if (Wv::scaled) {
-                scaleLine<NH>(s, low);
-                scaleLine<NH>(d, high);
+                scaleLine<LineBuffers<NH>::NV>(s, low);
+                scaleLine<LineBuffers<NH>::NV>(d, high);
             }
         } else if (Wv::scaled) {
-            scaleLine<NH>(s, k);  // a row of one sample
+            scaleLine<LineBuffers<NH>::NV>(s, k);  // a row of one sample
         }
     }
 
@@ -325,7 +342,9 @@ struct InverseKernel : LevelArgs {
         const Columns<NC> cols(x0, AL, w);
         const Bands bands(const_cast<float*>(in), w, h);
         const RowRing<NC> row{static_cast<float*>(b.shared)};
-        float s[NH], d[NH];
+        LineBuffers<NH> lines;
+        float* const s = lines.s();
+        float* const d = lines.d();
         const float low = Wv::scaled ? invK * Wv::highNorm : 1.0f;
         const float high = Wv::scaled ? k * Wv::lowNorm : 1.0f;
         const int32_t ncols = std::min<int32_t>(64, w - x0);
@@ -386,12 +405,12 @@ struct InverseKernel : LevelArgs {
         }
         if (w > 1) {
             if (Wv::scaled) {
-                scaleLine<NH>(s, invK * Wv::highNorm);
-                scaleLine<NH>(d, k * Wv::lowNorm);
+                scaleLine<LineBuffers<NH>::NV>(s, invK * Wv::highNorm);
+                scaleLine<LineBuffers<NH>::NV>(d, k * Wv::lowNorm);
             }
-            liftLineAll<Wv, false, NH>(s, d);
+            liftLineAll<Wv, false, LineBuffers<NH>::NV>(s, d);
         } else if (Wv::scaled) {
-            scaleLine<NH>(s, invK);
+            scaleLine<LineBuffers<NH>::NV>(s, invK);
         }
         if (Wv::scaled) {
             for (int i = 0; i < NH; ++i) {
