@@ -111,6 +111,31 @@ TEST_F(DefringeFilter, MatchesTheReferenceAcrossTilesAndRadii) {
         }
 }
 
+// Parameters drawn at random, fringe hues near -90 and 90 and tolerances
+// beyond the whole hue range among them, on frames of random sizes and
+// colours; each transform gives its own record.
+TEST_F(DefringeFilter, MatchesTheReferenceForDrawnParameters) {
+    std::mt19937 rng(2024);
+    std::uniform_int_distribution<int> size(1, 300), window(1, 40), bitsOf(0, 1);
+    std::uniform_real_distribution<float> hue(-100.0f, 100.0f), tolerance(-5.0f, 200.0f), threshold(-0.1f, 0.6f);
+    orvatest::OwnedSurface src12(ORVA_RGB12_PLANAR, 300, 300), src16(ORVA_RGB16_PLANAR, 300, 300);
+    const orvaDefringe_t widest = record(40, 0.0f, 30.0f, 0.1f);
+    Filter f12(ORVA_DEFRINGE, &widest, 300, 300, src12.handle()), f16(ORVA_DEFRINGE, &widest, 300, 300, src16.handle());
+    ASSERT_EQ(f12.status, ORVA_OK);
+    ASSERT_EQ(f16.status, ORVA_OK);
+    for (int n = 0; n < 40; ++n) {
+        const int bits = bitsOf(rng) ? 16 : 12;
+        const orvaDefringe_t rec = record(uint32_t(window(rng)), hue(rng), tolerance(rng), threshold(rng));
+        const Frame frame = randomFrame(size(rng), size(rng), bits, rng);
+        SCOPED_TRACE("draw " + std::to_string(n) + ": " + std::to_string(bits) + " bits, " + std::to_string(frame.w) +
+                     " x " + std::to_string(frame.h) + ", window " + std::to_string(rec.windowSize) + ", hue " +
+                     std::to_string(rec.fringeHue) + ", tolerance " + std::to_string(rec.hueTolerance) +
+                     ", threshold " + std::to_string(rec.chromaThreshold));
+        const planeio::ReadBack out = run(bits == 12 ? src12 : src16, bits == 12 ? f12 : f16, frame, &rec);
+        expectMatchesReference(out, frame, defringeref::defringe(frame, paramsOf(rec, rec.fringeHue)));
+    }
+}
+
 // One pixel P in the middle of a grey 5 x 5 frame, window 3: treated, it
 // takes the grey neighbours' chroma and changes; copied, it stays exact.
 struct BoundaryCase {
