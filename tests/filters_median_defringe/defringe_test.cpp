@@ -2,11 +2,14 @@
 // (defringe_reference.h), its decision boundaries, saturation, the record's
 // refusals and its memory plan.
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
 
+#include "component.h"
 #include "filters_median_defringe/defringe_reference.h"
+#include "orvanta_imageFilters/imagefilterdefringe.h"
 #include "filters_median_defringe/plane_io.h"
 #include "imageFilters/filter_fixture.h"
 
@@ -407,6 +410,17 @@ TEST_F(DefringeFilter, MemoryPlanAndTrace) {
     EXPECT_EQ(bytes, want);
     EXPECT_EQ(f.dst->maxWidth, W);
     EXPECT_EQ(f.dst->surfaceFmt, uint32_t(ORVA_RGB12_PLANAR));
+    // In this order after the destination image.
+    auto* filter = dynamic_cast<ImageFilterDefringe<SurfaceTrait<ORVA_RGB12_PLANAR>>*>(
+        reinterpret_cast<ComponentHandle*>(f.handle)->object);
+    ASSERT_NE(filter, nullptr);
+    const uint64_t offsets[] = {f.dst->memory.offset,    filter->sums[0].offset,  filter->sums[1].offset,
+                                filter->sums[2].offset,  filter->mask.offset,     filter->edges[0].offset,
+                                filter->edges[1].offset, filter->edges[2].offset};
+    const uint64_t sizes[] = {up(3ull * 2 * W * H), up(padded), up(padded), up(padded), up(mask),
+                              up(rings * 384 * 4), up(rings * 384 * 4)};
+    for (size_t i = 0; i + 1 < std::size(offsets); ++i) EXPECT_EQ(offsets[i + 1], offsets[i] + sizes[i]) << i;
+    EXPECT_EQ(filter->maxRadius, 19u);
     const std::string text = trace.text();
     EXPECT_NE(text.find("\tfilter type: code = 40\n"), std::string::npos);
     EXPECT_NE(text.find("\tDefringe parameters reinit\n"), std::string::npos);
