@@ -317,9 +317,18 @@ TEST_F(DefringeFilter, ResultsSaturateToTheSampleRange) {
         for (int k = 0; k < 3; ++k)
             for (size_t i = 0; i < ref.allowed.size(); ++i) {
                 if (ref.fringe[i] != 1) continue;
-                above |= ref.unclamped[k][i] > top + 2;
-                below |= ref.unclamped[k][i] < -2;
-                ASSERT_LE(out.planes[size_t(k)][i], top);
+                const double v = ref.unclamped[k][i], margin = 1.0 + ref.allowed[i];
+                const uint16_t got = out.planes[size_t(k)][i];
+                ASSERT_LE(got, top);
+                // Beyond the range by more than the allowed deviation: exactly the bound.
+                if (v > top + margin) {
+                    ASSERT_EQ(got, top) << "pixel " << i << " channel " << k;
+                }
+                if (v < -margin) {
+                    ASSERT_EQ(got, 0) << "pixel " << i << " channel " << k;
+                }
+                above |= v > top + margin;
+                below |= v < -margin;
             }
         EXPECT_TRUE(above) << "no rebuilt sample beyond the top";
         EXPECT_TRUE(below) << "no rebuilt sample below 0";
