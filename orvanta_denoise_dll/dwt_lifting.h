@@ -210,6 +210,8 @@ struct Strip {
 // the end of a window are the apron carried into the next one.
 template <class Wv>
 struct ForwardKernel : LevelArgs {
+    static constexpr int windowRows = Wv::R;
+    static constexpr uint32_t sharedBytes = Wv::forwardShared;
     static constexpr int AL = Wv::FL, AR = Wv::FR;
     static constexpr int NC = ((64 + AL + AR) + 1) & ~1;  // even: s and d alike
     static constexpr int NH = NC / 2;
@@ -324,6 +326,8 @@ struct ForwardKernel : LevelArgs {
 // are finished.
 template <class Wv>
 struct InverseKernel : LevelArgs {
+    static constexpr int windowRows = Wv::R;
+    static constexpr uint32_t sharedBytes = Wv::inverseShared;
     static constexpr int AL = Wv::IL, AR = Wv::IR;
     static constexpr int NC = ((64 + AL + AR) + 1) & ~1;
     static constexpr int NH = NC / 2;
@@ -426,14 +430,15 @@ struct InverseKernel : LevelArgs {
     }
 };
 
-// The level loops of both launchers.
-template <class Wv>
+// The level loops of both launchers; Kernel is the level's block body,
+// made from its LevelArgs.
+template <class Kernel>
 void forwardLevels(float* plane, float* coefficients, int32_t w, int32_t h, int32_t levels, float k,
                    const char* label) {
     for (;;) {
-        const DwtGrid g = dwtGrid(w, h, Wv::R);
-        launchDenoiseBlocks(label, {g.gridX, g.gridY, 1}, {64, 1, 1}, Wv::forwardShared,
-                            ForwardKernel<Wv>{{plane, coefficients, w, h, int32_t(g.steps), k, 1.0f / k}});
+        const DwtGrid g = dwtGrid(w, h, Kernel::windowRows);
+        launchDenoiseBlocks(label, {g.gridX, g.gridY, 1}, {64, 1, 1}, Kernel::sharedBytes,
+                            Kernel{{{plane, coefficients, w, h, int32_t(g.steps), k, 1.0f / k}}});
         if (levels < 2) return;
         w = (w + 1) / 2;
         h = (h + 1) / 2;
@@ -442,17 +447,17 @@ void forwardLevels(float* plane, float* coefficients, int32_t w, int32_t h, int3
     }
 }
 
-template <class Wv>
+template <class Kernel>
 void inverseLevels(float* coefficients, float* plane, int32_t w, int32_t h, int32_t levels, float k,
                    const char* label) {
     if (levels > 1) {
         const int32_t lw = (w + 1) / 2, lh = (h + 1) / 2;
-        inverseLevels<Wv>(coefficients, plane, lw, lh, levels - 1, k, label);
+        inverseLevels<Kernel>(coefficients, plane, lw, lh, levels - 1, k, label);
         copyLevel(coefficients, plane, int64_t(lw) * lh);
     }
-    const DwtGrid g = dwtGrid(w, h, Wv::R);
-    launchDenoiseBlocks(label, {g.gridX, g.gridY, 1}, {64, 1, 1}, Wv::inverseShared,
-                        InverseKernel<Wv>{{coefficients, plane, w, h, int32_t(g.steps), k, 1.0f / k}});
+    const DwtGrid g = dwtGrid(w, h, Kernel::windowRows);
+    launchDenoiseBlocks(label, {g.gridX, g.gridY, 1}, {64, 1, 1}, Kernel::sharedBytes,
+                        Kernel{{{coefficients, plane, w, h, int32_t(g.steps), k, 1.0f / k}}});
 }
 
 }  // namespace dwt_lifting
