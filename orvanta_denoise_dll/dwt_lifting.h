@@ -26,10 +26,8 @@ namespace dwt_lifting {
 // x[n - 1 + i] = x[n - 1 - i], repeated for short sequences.
 inline int32_t fold(int32_t p, int32_t n) {
     if (n <= 1) return 0;
-    const int32_t period = 2 * (n - 1);
-    p %= period;
-    if (p < 0) p += period;
-    return p < n ? p : period - p;
+    while (p < 0 || p >= n) p = p < 0 ? -p : 2 * (n - 1) - p;
+    return p;
 }
 
 // One lifting step: the samples of one parity take c times the sum of
@@ -128,9 +126,10 @@ template <int NC>
 struct Columns {
     int32_t base;     // position of window column 0
     bool contiguous;  // no column folded: window column c is plane column base + c
-    int32_t index[NC];
+    int32_t index[NC];  // set only when not contiguous
     Columns(int32_t x0, int left, int32_t w) : base(x0 - left), contiguous(base >= 0 && base + NC <= w) {
-        for (int c = 0; c < NC; ++c) index[c] = fold(base + c, w);
+        if (!contiguous)
+            for (int c = 0; c < NC; ++c) index[c] = fold(base + c, w);
     }
 };
 
