@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "apienum.h"
 #include "tracefile.h"
 
 namespace {
@@ -329,11 +330,11 @@ void traceColumnFilter(const orvaColumnFilter_t* p) {
 void traceHsvLut3D(const orvaHsvLut3D_t* p) {
     if (!recordHeader("orvaHsvLut3D_t", p)) return;
     traceAppendf("\t\tdimH: %d\n", p->dimH);
-    traceAppendf("\t\toperationH: %s\n", operationTypeName(static_cast<uint32_t>(p->operationH)));
+    traceAppendf("\t\toperationH: %s\n", operationTypeName(apiEnumValue(p->operationH)));
     traceAppendf("\t\tdimS: %d\n", p->dimS);
-    traceAppendf("\t\toperationS: %s\n", operationTypeName(static_cast<uint32_t>(p->operationS)));
+    traceAppendf("\t\toperationS: %s\n", operationTypeName(apiEnumValue(p->operationS)));
     traceAppendf("\t\tdimV nn: %d\n", p->dimV);
-    traceAppendf("\t\toperationV: %s\n", operationTypeName(static_cast<uint32_t>(p->operationV)));
+    traceAppendf("\t\toperationV: %s\n", operationTypeName(apiEnumValue(p->operationV)));
     traceFlushImmediate();
 }
 

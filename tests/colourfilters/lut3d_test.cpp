@@ -321,6 +321,9 @@ TEST_F(Lut3dTest, RefusalsAndTheirTraceLines) {
     orvaHsvLut3D_t badOps = t8.record(ORVA_OP_MULTIPLY, ORVA_OP_MULTIPLY, ORVA_OP_MULTIPLY);
     orvaHsvLut3D_t zeroH = t8.record();
     zeroH.dimH = 0;
+    orvaHsvLut3D_t unknownS = t8.record();  // a code a C caller may pass: printed as no name
+    const uint32_t seven = 7;
+    std::memcpy(&unknownS.operationS, &seven, 4);
     const Scenario scenarios[] = {
         {"saturation added at Create", addS, ORVA_OK, nullptr,
          {{nullptr, {ORVA_INVALID_VALUE, "Unsupported operation type"}}}},
@@ -334,6 +337,8 @@ TEST_F(Lut3dTest, RefusalsAndTheirTraceLines) {
         {"other operations per call are refused before the copy", t8.record(), ORVA_OK, nullptr,
          {{&badOps, {ORVA_INVALID_VALUE, "Unsupported operation type"}}, {nullptr, {ORVA_OK, nullptr}}}},
         {"a zero dimension at Create", zeroH, ORVA_INVALID_SIZE, "Unsupported LUT size", {}},
+        {"an unknown saturation operation", unknownS, ORVA_OK, "\t\toperationS: \n",
+         {{nullptr, {ORVA_INVALID_VALUE, "Unsupported operation type"}}, {&unknownS, {ORVA_INVALID_VALUE, nullptr}}}},
     };
     for (const Scenario& s : scenarios) {
         SCOPED_TRACE(s.what);
