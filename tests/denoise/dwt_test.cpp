@@ -91,6 +91,24 @@ TEST_F(DenoiseDwtTest, LevelCountsOfZeroAndOneRunOneLevel) {
     }
 }
 
+TEST_F(DenoiseDwtTest, ADimensionOfOneSamplePassesThrough) {
+    for (const WaveletCase& wc : kWavelets) {
+        // 1 x 1: the value itself, no offset and no scale.
+        DeviceFloats one(std::vector<float>{37.25f}), c1(1);
+        wc.forward(one.get(), c1.get(), 1, 1, 3);
+        EXPECT_EQ(c1.download()[0], 37.25f) << wc.name;
+        // 1 x 4 and 4 x 1: the same one-dimensional transform either way.
+        const std::vector<float> line = {3.0f, -8.5f, 12.0f, 4.0f};
+        DeviceFloats column(line), row(line), cc(4), cr(4);
+        wc.forward(column.get(), cc.get(), 1, 4, 1);
+        wc.forward(row.get(), cr.get(), 4, 1, 1);
+        const std::vector<float> a = cc.download(), b = cr.download();
+        EXPECT_EQ(a, b) << wc.name;
+        const ref::Lines l = ref::forward1d(line, wc.wavelet, 1.0f);
+        EXPECT_EQ(a, (std::vector<float>{l.s[0], l.s[1], l.d[0], l.d[1]})) << wc.name;
+    }
+}
+
 TEST_F(DenoiseDwtTest, ZeroPlaneThroughCdf53GivesTheOffsetBands) {
     DeviceFloats plane(std::vector<float>(16 * 8, 0.0f)), coefficients(16 * 8);
     launchForwardDwtCdf53(plane.get(), coefficients.get(), 16, 8, 1);
