@@ -373,6 +373,33 @@ TEST_F(Lut3dTest, RefusalsAndTheirTraceLines) {
     EXPECT_EQ(dst, reinterpret_cast<orvaDeviceSurfaceBufferHandle_t>(0x2));
 }
 
+TEST_F(Lut3dTest, CreateAndTransformTraceTheirStepsInOrder) {
+    std::array<Table, 3> t;
+    for (auto& x : t) x.assign(27, 100.0f);
+    orvaRGBLut_3D_t rec{t[0].data(), t[1].data(), t[2].data(), 3};
+    orvatest::OwnedSurface src(14, 6, 2);
+    orvatest::TraceCapture trace;
+    filtertest::Filter f(ORVA_RGB_LUT_3D, &rec, 6, 2, src.handle());
+    ASSERT_EQ(f.status, ORVA_OK);
+    ASSERT_EQ(f.transform(&rec, 6, 2), ORVA_OK);
+    const std::string text = trace.text();
+    const char* lines[] = {
+        "Allocating Cuda Array 1\n", "\tavailable memory (CUDA), KB: ", "Cuda Array 1 has been Allocated\n",
+        "Allocating Cuda Array 2\n", "Cuda Array 2 has been Allocated\n", "Allocating Cuda Array 3\n",
+        "Cuda Array 3 has been Allocated\n", "\tcudaMalloc: SUCCESS\n", "\torvaRGBLut_3D_t:\n\t\tsize1D: 3\n",
+        "\tLut3D reinit\n", "\tCopy arrays\n", "\tcudaMemcpy3DParms:\n\t\tsource pointer: 3 x 3 @ 12\n\t\tsize: 3 x 3 @ 3\n",
+        "\tcudaMemcpy3D success: true\n", "\tLut3D reinit: SUCCESS\n", "\tResource init\n", "\tTexture init\n",
+        "\tCreate texture objects\n", "\tCreate: SUCCESS\n", "Image filter. Transform\n", "\tsource buffer:\n",
+        "\tLut3D reinit\n", "\tLut3D reinit: SUCCESS\n",
+    };
+    size_t at = 0;
+    for (const char* l : lines) {
+        const size_t next = text.find(l, at);
+        ASSERT_NE(next, std::string::npos) << "missing, or out of order: " << l << "\n" << text;
+        at = next + 1;
+    }
+}
+
 TEST_F(Lut3dTest, FailedCopyKeepsTheDimensionsInForce) {
     HsvTables t4 = constantTables(4, 4, 4, 0, 1, 1), thin = constantTables(4, 1, 4, 0, 1, 1);
     orvaHsvLut3D_t rec = t4.record(), thinRec = thin.record();
