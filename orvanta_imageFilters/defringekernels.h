@@ -198,9 +198,10 @@ struct DefringeStep2_16 {
 
 }  // namespace defringe
 
-// The launchers: both kernels of step 1 (label "Step 1"), the kernel of step 2
-// (label "Step 2").  format 13 runs the 12-bit instances, others the 16-bit
-// ones; pitches in bytes.
+// The launchers: both kernels of step 1, each launch checked under the label
+// "Step 1", the kernel of step 2 under "Step 2" (a failed launch traces
+// "\t<label> failure: ..." and raises ORVA_INTERNAL_ERROR).  format 13 runs
+// the 12-bit instances, others the 16-bit ones; pitches in bytes.
 void launchDefringeStep1(uint32_t format, const void* R, const void* G, const void* B, uint32_t srcPitch,
                          uint32_t radius, const defringe::DefringeBuffers& buffers, uint32_t width, uint32_t height,
                          float fringeHue, float hueTolerance, float chromaThreshold);

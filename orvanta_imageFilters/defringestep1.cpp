@@ -163,14 +163,10 @@ void launchStep1(const uint16_t* R, const uint16_t* G, const uint16_t* B, uint32
     using namespace defringe;
     const uint32_t gx = divUp(width, kTileWidth), gy = divUp(height, kTileHeight);
     const DefringeStep1_16<bits> tiles{R, G, B, pitch, radius + 1, radius + 1, width, height, buffers, test};
-    gpurt::launchPerBlock(gpurt::LaunchConfig{gpurt::Dim3(gx, gy), gpurt::Dim3(256, 1), kStep1SharedBytes,
-                                              globalStream(), "DefringeStep1_16"},
-                          tiles);
+    launchBlockKernel("Step 1", gpurt::Dim3(gx, gy), gpurt::Dim3(256, 1), kStep1SharedBytes, tiles);
     const DefringeStep1_Edge_16<bits> ring{R, G, B, pitch, radius + 1, radius + 1, width, height, gx, gy,
                                            buffers, test};
-    gpurt::launchPerBlock(gpurt::LaunchConfig{gpurt::Dim3(2 * (gx + gy + 2)), gpurt::Dim3(256, 1),
-                                              kStep1SharedBytes, globalStream(), "DefringeStep1_Edge_16"},
-                          ring);
+    launchBlockKernel("Step 1", gpurt::Dim3(2 * (gx + gy + 2)), gpurt::Dim3(256, 1), kStep1SharedBytes, ring);
 }
 
 }  // namespace
@@ -185,5 +181,4 @@ void launchDefringeStep1(uint32_t format, const void* R, const void* G, const vo
     const auto* b = static_cast<const uint16_t*>(B);
     if (bits == 12) launchStep1<12>(r, g, b, srcPitch / 2, radius, buffers, width, height, test);
     else launchStep1<16>(r, g, b, srcPitch / 2, radius, buffers, width, height, test);
-    checkKernelLaunch("Step 1");
 }

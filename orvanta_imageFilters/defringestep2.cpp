@@ -137,8 +137,7 @@ void launchDefringeStep2(uint32_t format, const void* srcR, const void* srcG, co
     using namespace defringe;
     const uint32_t bits = format == 13 ? 12 : 16;
     const FringeTest test(bits, fringeHue, hueTolerance, chromaThreshold);
-    const gpurt::LaunchConfig config{gpurt::Dim3(divUp(width, kTileWidth), divUp(height, kTileHeight)),
-                                     gpurt::Dim3(256, 1), kStep2SharedBytes, globalStream(), "DefringeStep2_16"};
+    const gpurt::Dim3 grid(divUp(width, kTileWidth), divUp(height, kTileHeight)), block(256, 1);
     const auto* sr = static_cast<const uint16_t*>(srcR);
     const auto* sg = static_cast<const uint16_t*>(srcG);
     const auto* sb = static_cast<const uint16_t*>(srcB);
@@ -146,10 +145,11 @@ void launchDefringeStep2(uint32_t format, const void* srcR, const void* srcG, co
     auto* dg = static_cast<uint16_t*>(dstG);
     auto* db = static_cast<uint16_t*>(dstB);
     if (bits == 12)
-        gpurt::launchPerBlock(config, DefringeStep2_16<12>{sr, sg, sb, srcPitch / 2, dr, dg, db, dstPitch / 2, width,
-                                                           height, buffers, radius, test});
+        launchBlockKernel("Step 2", grid, block, kStep2SharedBytes,
+                          DefringeStep2_16<12>{sr, sg, sb, srcPitch / 2, dr, dg, db, dstPitch / 2, width, height,
+                                               buffers, radius, test});
     else
-        gpurt::launchPerBlock(config, DefringeStep2_16<16>{sr, sg, sb, srcPitch / 2, dr, dg, db, dstPitch / 2, width,
-                                                           height, buffers, radius, test});
-    checkKernelLaunch("Step 2");
+        launchBlockKernel("Step 2", grid, block, kStep2SharedBytes,
+                          DefringeStep2_16<16>{sr, sg, sb, srcPitch / 2, dr, dg, db, dstPitch / 2, width, height,
+                                               buffers, radius, test});
 }

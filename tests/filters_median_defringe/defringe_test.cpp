@@ -399,6 +399,23 @@ TEST_F(DefringeFilter, RefusedRecordsChangeNothing) {
     }
 }
 
+// A launch that fails is reported under its step's label; the filter stays
+// usable.
+TEST_F(DefringeFilter, LaunchFailuresNameTheStep) {
+    orvatest::OwnedSurface src(ORVA_RGB16_PLANAR, 64, 64);
+    const orvaDefringe_t rec = record(5, 45.0f, 30.0f, 0.1f);
+    Filter f(ORVA_DEFRINGE, &rec, 64, 64, src.handle());
+    ASSERT_EQ(f.status, ORVA_OK);
+    for (const char* label : {"Step 1", "Step 2"}) {
+        SCOPED_TRACE(label);
+        orvatest::TraceCapture trace;
+        gpurt::control::failNextLaunch(gpurt::ErrorLaunchFailure, label);
+        EXPECT_EQ(f.transform(nullptr, 64, 64), ORVA_INTERNAL_ERROR);
+        EXPECT_NE(trace.text().find(std::string("\t") + label + " failure: "), std::string::npos);
+        EXPECT_EQ(f.transform(nullptr, 64, 64), ORVA_OK);
+    }
+}
+
 // The plan: the destination image, three sum planes of the padded size, the
 // fringe mask and three edge tables, each rounded to 128 bytes; the trace
 // prints the type as a number.

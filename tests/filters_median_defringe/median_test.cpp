@@ -152,6 +152,18 @@ TEST_F(MedianFilter, TransformSizeMustBeTheSourceSize) {
     }
 }
 
+// A launch that fails is reported under "GPUMedian16"; the filter stays usable.
+TEST_F(MedianFilter, LaunchFailureIsReported) {
+    orvatest::OwnedSurface src(ORVA_RGB12_PLANAR, 64, 64);
+    Filter f(ORVA_MEDIAN, nullptr, 64, 64, src.handle());
+    ASSERT_EQ(f.status, ORVA_OK);
+    orvatest::TraceCapture trace;
+    gpurt::control::failNextLaunch(gpurt::ErrorLaunchFailure, "GPUMedian16");
+    EXPECT_EQ(f.transform(nullptr, 64, 64), ORVA_INTERNAL_ERROR);
+    EXPECT_NE(trace.text().find("\tGPUMedian16 failure: "), std::string::npos);
+    EXPECT_EQ(f.transform(nullptr, 64, 64), ORVA_OK);
+}
+
 // The memory is the destination image alone; the filter's trace name.
 TEST_F(MedianFilter, AllocatesTheDestinationOnly) {
     orvatest::TraceCapture trace;
