@@ -18,10 +18,10 @@ struct Lut3dPlanesOut {
 // 16-bit (14) image of width x height: each pixel's colour goes through the
 // three texture objects (hue offset, saturation and value factors, or red,
 // green and blue) whose tables are dims = (d0, d1, d2) nodes; operations are
-// the tables' operation types.  Failures raise: another type or format 14
-// (gpulut3d 46 / 50), type 28 operations other than (add, multiply,
-// multiply) 7 with "Unsupported operation type" (gpulut3d 56), a launch
-// error 14 traced under "GPULut3D (3D mode)".  Returns 0.
+// the tables' operation types.  Failures raise: another type or format,
+// 14 (gpulut3d 46 / 50); type 28 operations other than (add, multiply,
+// multiply), 7 with "Unsupported operation type" (gpulut3d 56); a launch
+// error, 14 traced under "GPULut3D (3D mode)".  Returns 0.
 int GPULut3D(uint32_t format, uint32_t filterType, const Lut3dPlanes& src, uint32_t srcPitch,
              const Lut3dPlanesOut& dst, uint32_t dstPitch, uint32_t width, uint32_t height,
              const gpurt::TextureObject textures[3], const uint64_t dims[3], const uint32_t operations[3]);

@@ -49,7 +49,7 @@ public:
 
     // The three arrays of the allocated dimensions (traced; 4 on a failure).
     void allocate();
-    // Copies a record with tables into the arrays (Part of reinitLut after
+    // Copies a record with tables into the arrays (reinitLut's copy, after
     // the record's own checks); sizeLine is the line of a refusal of a
     // record larger than the arrays; refuseOperations: an HSV record with
     // operations other than (add, multiply, multiply) is refused before a
