@@ -17,14 +17,7 @@ void checkApron(uint32_t apron) {
     if (apron < 1 || apron > kMaxApron) orvaRaise(ORVA_INTERNAL_ERROR, "appron", 25);
 }
 
-// Index inside an axis of n >= 1 samples for a position p relative to its
-// first sample, mirrored about the edges without repeating them.  A single
-// mirror for borders that fit the image, repeated mirrors otherwise.
-inline int64_t mirror(int64_t p, int64_t n) {
-    if (n == 1) return 0;
-    while (p < 0 || p >= n) p = p < 0 ? -p : 2 * n - 2 - p;
-    return p;
-}
+inline int64_t mirror(int64_t p, int64_t n) { return appronMirror(p, n); }
 
 inline uint8_t* rowAt(void* base, uint64_t pitch, uint64_t row) {
     return static_cast<uint8_t*>(base) + row * pitch;

@@ -11,7 +11,10 @@
 // source image and the W x H buffer is ever read or written.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 inline uint64_t packAppronOffset(uint32_t x, uint32_t y) { return uint64_t(x) | (uint64_t(y) << 32); }
 
@@ -34,3 +37,63 @@ int launchCopyWithOffset(uint32_t format, void* buffer, uint32_t bufferPitch, co
 // return at once.
 int launchFillAppron(uint32_t format, void* buffer, uint32_t bufferPitch, uint32_t W, uint32_t H, uint32_t apron,
                      uint32_t x);
+
+// Index inside an axis of n >= 1 samples for a position p relative to its
+// first sample, mirrored about the edges without repeating them: a single
+// mirror for borders that fit the image, repeated mirrors otherwise.
+inline int64_t appronMirror(int64_t p, int64_t n) {
+    if (n == 1) return 0;
+    while (p < 0 || p >= n) p = p < 0 ? -p : 2 * n - 2 - p;
+    return p;
+}
+
+// The bordered buffer that copyWithAppron would fill, read straight from the
+// image by a neighbourhood kernel instead: a kernel whose reads lie inside
+// the image takes them from the image rows (at), the others fetch the rows
+// they need, mirrored as the bordered copy mirrors them.  Positions outside
+// W x H read as 0.  Nothing outside the image is read.
+template <class T>
+struct MirroredImage {
+    const T* image = nullptr;
+    uint64_t pitch = 0;             // elements
+    int64_t width = 0, height = 0;  // of the image, at least 1 each
+    int64_t X = 0, Y = 0;           // bordered column and row of image pixel (0, 0)
+    int64_t W = 0, H = 0;           // bordered extent
+
+    bool columnsInside(int64_t c0, int64_t c1) const { return c0 >= X && c1 <= X + width; }
+    bool rowInside(int64_t r) const { return r >= Y && r < Y + height; }
+    // Columns [c0, c1) of rows [r0, r1) all inside the image.
+    bool inside(int64_t c0, int64_t c1, int64_t r0, int64_t r1) const {
+        return columnsInside(c0, c1) && r0 >= Y && r1 <= Y + height;
+    }
+    // Bordered position (c, r) inside the image.
+    const T* at(int64_t c, int64_t r) const { return image + uint64_t(r - Y) * pitch + uint64_t(c - X); }
+    // An address near bordered position (c, r), for prefetches only.
+    const void* near(int64_t c, int64_t r) const {
+        const int64_t y = r < Y ? 0 : (r >= Y + height ? height - 1 : r - Y);
+        const int64_t x = c < X ? 0 : (c >= X + width ? width - 1 : c - X);
+        return image + uint64_t(y) * pitch + uint64_t(x);
+    }
+    // Bordered row r, columns [c0, c0 + n), into out.
+    template <class U>
+    void fetch(int64_t r, int64_t c0, int64_t n, U* out) const {
+        if (r < 0 || r >= H) {
+            for (int64_t i = 0; i < n; ++i) out[i] = U(0);
+            return;
+        }
+        const T* row = image + uint64_t(appronMirror(r - Y, height)) * pitch;
+        const int64_t c1 = c0 + n;
+        const int64_t m0 = std::max(c0, X), m1 = std::min(c1, X + width);  // straight from the row
+        int64_t c = c0;
+        for (; c < c1 && c < m0; ++c) out[c - c0] = c < 0 || c >= W ? U(0) : U(row[appronMirror(c - X, width)]);
+        if constexpr (std::is_same_v<U, T>) {
+            if (c < m1) {
+                std::memcpy(out + (c - c0), row + (c - X), sizeof(T) * size_t(m1 - c));
+                c = m1;
+            }
+        } else {
+            for (; c < m1; ++c) out[c - c0] = U(row[c - X]);
+        }
+        for (; c < c1; ++c) out[c - c0] = c < 0 || c >= W ? U(0) : U(row[appronMirror(c - X, width)]);
+    }
+};

@@ -51,6 +51,7 @@ public:
     static constexpr uint32_t apron = M == ORVA_HQLI ? 2 : (M == ORVA_DFPD ? 6 : 12);
     static constexpr uint32_t outputFormat = DebayerOutput<Trait>::format;
     static constexpr uint32_t sampleBytes = Trait::bytesPerChannel;
+    using Sample = typename Trait::sample_t;
 
     orvaDebayer() : AttachableComponent(nullptr) {}
     ~orvaDebayer() override {
@@ -98,8 +99,18 @@ public:
         const uint64_t H = uint64_t(height) + 2 * apron + sy;
         const uint64_t P = align128(W * sampleBytes);
         uint8_t* paddedData = padded_.data();
-        copyWithAppron(Trait::format, source->data(), source->pitch, paddedData, uint32_t(P), width, height,
-                       apron, uint64_t(sx) | (uint64_t(sy) << 32));
+        // The kernels read the padded image straight from the source: blocks
+        // inside the image read its rows, blocks at an edge mirror the rows
+        // they need into their own tiles.  The padded buffer keeps its place
+        // in the plan.
+        image_ = MirroredImage<Sample>{reinterpret_cast<const Sample*>(source->data()),
+                                       source->pitch / sampleBytes,
+                                       int64_t(width),
+                                       int64_t(height),
+                                       int64_t(apron + sx),
+                                       int64_t(apron + sy),
+                                       int64_t(W),
+                                       int64_t(H)};
 
         DebayerImageDesc srcDesc{uint32_t(W), uint32_t(H), uint32_t(P), paddedData, nullptr, nullptr, nullptr};
         uint8_t* d = destination_->data();
@@ -131,6 +142,8 @@ protected:
         orvaRaise(status, "debayer", line);
     }
 
+    // The padded source of the current transform, as the kernels read it.
+    MirroredImage<Sample> image_;
     uint64_t paddedWidth_ = 0, paddedPitch_ = 0, paddedHeight_ = 0, paddedRows_ = 0, paddedBytes_ = 0;
     DeviceBuffer<uint8_t> padded_;
     PinnedMemSpace pinned_;

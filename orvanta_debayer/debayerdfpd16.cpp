@@ -40,6 +40,7 @@ struct MenonGpuGrGbKernel16 {
     static constexpr int TP = 40, TR = int(tileHeight + 2 * halo);
     using Tile = DfpdPairTile<uint16_t, L, TP, TR>;
     MenonGpuGrGbKernel16Args a;
+    MirroredImage<uint16_t> image;  // the padded source as the block reads it
 
     void operator()(const gpurt::BlockIdx& b) const {
         runForCpu([&]() ORVA_BODY_INLINE { body(b.blockIdx.x, b.blockIdx.y); });
@@ -54,10 +55,8 @@ struct MenonGpuGrGbKernel16 {
         t.tx0 = int64_t(64 * bx + x) - 4;
         t.ty0 = int64_t(32 * by);
         t.redColumn = int(x);
-        const bool direct = t.tx0 >= 0 && t.tx0 + 2 * TP <= int64_t(a.source.width);
-        prefetchRows(a.source.data, 2 * a.source.pitch, t.ty0,
-                     std::min<int64_t>(t.ty0 + TR, int64_t(a.source.height)), 2 * (t.tx0 + 2 * TP), 128);
-        t.load(a.source.data, a.source.pitch, int64_t(a.source.width), int64_t(a.source.height), 0, TR, direct);
+        prefetchImageRows(image, t.ty0, std::min<int64_t>(t.ty0 + TR, image.H), t.tx0 + 2 * TP, 128);
+        t.load(image, 0, TR);
         t.estimates(2, TR - 2);
         t.gradients(2, TR - 2, TR - 4);
         t.classify(4, TR - 4);
@@ -99,6 +98,7 @@ struct MenonGpuRgbKernel16 {
     static constexpr int kMargin = 4, TP = 40, TR = int(tileHeight + 2 * halo);
     using Tile = DfpdPairTile<uint16_t, L, TP, TR>;
     MenonGpuRgbKernel16Args a;
+    MirroredImage<uint16_t> image;  // the padded source as the block reads it
 
     void operator()(const gpurt::BlockIdx& b) const {
         runForCpu([&]() ORVA_BODY_INLINE { body(b.blockIdx.x, b.blockIdx.y); });
@@ -119,12 +119,11 @@ struct MenonGpuRgbKernel16 {
         const int j0 = int(Y0) + dy, j1 = int(Y1) + dy;
         // The source view starts at padded column 4; its width and height bound
         // the padded columns and rows below 4 + width and 4 + height.
-        const uint16_t* padded = a.source.data - 4;
-        const int64_t W = 4 + int64_t(a.source.width), H = 4 + int64_t(a.source.height);
-        const bool direct = t.tx0 >= 0 && t.tx0 + 2 * TP <= W;
-        prefetchRows(padded, 2 * a.source.pitch, t.ty0 + j0 - 2, std::min<int64_t>(t.ty0 + j1 + 2, H),
-                     2 * (t.tx0 + 2 * TP), 128);
-        t.load(padded, a.source.pitch, W, H, j0 - 2, j1 + 2, direct);
+        MirroredImage<uint16_t> view = image;
+        view.W = 4 + int64_t(a.source.width);
+        view.H = 4 + int64_t(a.source.height);
+        prefetchImageRows(view, t.ty0 + j0 - 2, std::min<int64_t>(t.ty0 + j1 + 2, view.H), t.tx0 + 2 * TP, 128);
+        t.load(view, j0 - 2, j1 + 2);
 
         // Chosen differences and directions of the sites from the planes: the
         // site of pair q in a row of cells is cell column 32 bx - 3 + q.
@@ -214,6 +213,7 @@ struct Dfpd16Launch {
     uint8_t* directionAtBlue;
     uint64_t greenCells[3];      // halfW, halfH, pitch in bytes
     uint64_t directionCells[3];  // halfW, halfH, pitch in bytes
+    MirroredImage<uint16_t> image;
 };
 
 template <uint32_t format, uint64_t x, uint64_t y>
@@ -226,7 +226,7 @@ void launchDfpd16(const Dfpd16Launch& p) {
     const uint16_t* padded = reinterpret_cast<const uint16_t*>(p.src.data);
 
     MenonGpuGrGbKernel16Args ga{{padded, uint64_t(width) + 12, uint64_t(height) + 12 + y, p.src.pitch / 2u}, gr, gb, dr, db};
-    MenonGpuGrGbKernel16<64, 32, x, y, 4, format> green{ga};
+    MenonGpuGrGbKernel16<64, 32, x, y, 4, format> green{ga, p.image};
     launchBlockKernel("GPUMenonDebayer 1", gpurt::Dim3(divUp(width + 8, 64), divUp(height + 9, 32)),
                       gpurt::Dim3(256), 6240, green);
 
@@ -239,7 +239,7 @@ void launchDfpd16(const Dfpd16Launch& p) {
     ca.red = {reinterpret_cast<uint16_t*>(p.dst.plane0), width, height, p.dst.pitch / 2u};
     ca.blue = {reinterpret_cast<uint16_t*>(p.dst.plane2), width, height, p.dst.pitch / 2u};
     ca.green = {reinterpret_cast<uint16_t*>(p.dst.plane1), width, height, p.dst.pitch / 2u};
-    MenonGpuRgbKernel16<64, 32, x, y, 2, format> colour{ca};
+    MenonGpuRgbKernel16<64, 32, x, y, 2, format> colour{ca, p.image};
     launchBlockKernel("GPUMenonDebayer 2", gpurt::Dim3(divUp(width, 64), divUp(height + 1, 32)), gpurt::Dim3(256),
                       7960, colour);
 }
@@ -257,7 +257,8 @@ void orvaDFPD16<Trait, M>::runKernels(uint32_t pattern, const DebayerImageDesc* 
                          directionAtRed_.data(),
                          directionAtBlue_.data(),
                          {geometry_.halfW(), geometry_.halfH(), geometry_.greenPitch()},
-                         {geometry_.halfW(), geometry_.halfH(), geometry_.directionPitch()}};
+                         {geometry_.halfW(), geometry_.halfH(), geometry_.directionPitch()},
+                         this->image_};
     constexpr uint32_t f = Trait::format;
     switch (pattern) {
         case ORVA_BAYER_RGGB: launchDfpd16<f, 0, 0>(p); break;

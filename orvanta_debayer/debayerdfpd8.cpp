@@ -22,6 +22,7 @@ struct menonKernelBGR {
     uint64_t dstPitch;  // bytes
     uint64_t W, H;
     uint32_t y;
+    MirroredImage<uint8_t> image;  // the padded source as the block reads it
 
     void operator()(const gpurt::BlockIdx& b) const {
         runForCpu([&]() ORVA_BODY_INLINE { body(b.blockIdx.x, b.blockIdx.y); });
@@ -47,10 +48,9 @@ struct menonKernelBGR {
         t.redColumn = 0;
         const int dy = int(6 + y - t.ty0);
         const int j0 = int(Y0) + dy, j1 = int(Y1) + dy;  // output rows of the tile
-        const bool direct = t.tx0 >= 0 && t.tx0 + 2 * TP <= int64_t(W);
         constexpr int q0 = kMargin, q1 = kMargin + int(blockWidth) / 2;
-        prefetchRows(src, srcPitch, t.ty0 + j0 - 6, t.ty0 + j1 + 6, t.tx0 + 2 * TP, 128);
-        t.load(reinterpret_cast<const uint8_t*>(src), srcPitch, int64_t(W), int64_t(H), j0 - 6, j1 + 6, direct);
+        prefetchImageRows(image, t.ty0 + j0 - 6, t.ty0 + j1 + 6, t.tx0 + 2 * TP, 128);
+        t.load(image, j0 - 6, j1 + 6);
         t.estimates(j0 - 4, j1 + 4);
         t.gradients(j0 - 4, j1 + 4, j1 + 2);
         t.classify(j0 - 2, j1 + 2);
@@ -91,6 +91,7 @@ namespace {
 struct Dfpd8Launch {
     DebayerImageDesc src;
     DebayerImageDesc dst;
+    MirroredImage<uint8_t> image;
 };
 
 template <uint32_t J>
@@ -98,7 +99,7 @@ void launchDfpd8(const Dfpd8Launch& p, uint32_t y) {
     using K = menonKernelBGR<BottomLeftBlock, 128, 16, 6, J>;
     const gpurt::Dim3 grid(divUp(p.src.width - 12, 128), divUp(p.src.height - 12, 16));
     K k{reinterpret_cast<const uint32_t*>(p.src.data), p.src.pitch, p.dst.data, p.dst.pitch,
-        p.src.width, p.src.height, y};
+        p.src.width, p.src.height, y, p.image};
     launchBlockKernel("GPUMenonDebayer8Bit", grid, gpurt::Dim3(256), 12000, k);
 }
 
@@ -106,7 +107,7 @@ void launchDfpd8(const Dfpd8Launch& p, uint32_t y) {
 
 template <class Trait, int M>
 void orvaDFPD8<Trait, M>::runKernels(uint32_t pattern, const DebayerImageDesc* src, const DebayerImageDesc* dst) {
-    const Dfpd8Launch p{*src, *dst};
+    const Dfpd8Launch p{*src, *dst, this->image_};
     switch (pattern) {
         case ORVA_BAYER_RGGB: launchDfpd8<0>(p, 0); break;
         case ORVA_BAYER_BGGR: launchDfpd8<3>(p, 1); break;

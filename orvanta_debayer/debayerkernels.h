@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <cstring>
+
+#include "core/appron.h"
 #if defined(__x86_64__)
 #include <emmintrin.h>
 #endif
@@ -91,6 +93,18 @@ ORVA_BODY_INLINE inline void prefetchRows(const void* base, uint64_t pitch, int6
     const char* b = static_cast<const char*>(base);
     for (int64_t r = r0; r < r1; ++r)
         for (int64_t k = 0; k < bytes; k += 64) __builtin_prefetch(b + r * int64_t(pitch) + offset + k);
+}
+
+// The same for rows [r0, r1) of a padded source read from its image, from
+// padded column c on (rows and columns beyond the image fetch its nearest
+// ones).
+template <class T>
+ORVA_BODY_INLINE inline void prefetchImageRows(const MirroredImage<T>& src, int64_t r0, int64_t r1, int64_t c,
+                                               int64_t bytes) {
+    for (int64_t r = r0; r < r1; ++r) {
+        const char* p = static_cast<const char*>(src.near(c, r));
+        for (int64_t k = 0; k < bytes; k += 64) __builtin_prefetch(p + k);
+    }
 }
 
 // Lane-wise min(max(v, 0), L).

@@ -58,41 +58,37 @@ ORVA_BODY_INLINE inline void hqliPairs(const S* const* rows, int pairs, const Si
 // One block's output: pixels X0 .. X0 + step - 1 of rows Y0 .. Y0 + ny - 1,
 // clipped to the image; pixel (X, Y) is padded (X + 2 + x, Y + 2 + y), red
 // samples at even columns of even rows.  Every row computes C pixels from
-// X0 (C - step of them beyond the block, not written).  Blocks whose reads
-// reach past the padded width first copy their rows into a zero-filled
-// tile.  writeRow(Y, n, full, rows, redRow) computes and writes the n
-// pixels of row Y (full: n is step).
+// X0 (C - step of them beyond the block, not written).  Rows whose reads
+// lie inside the image are read from it; the others are fetched, mirrored,
+// into the block's tile (columns past the padded width read as 0).
+// writeRow(Y, n, full, rows, redRow) computes and writes the n pixels of
+// row Y (full: n is step).
 template <class S, uint32_t x, int C, int step, int ny, class WriteRow>
-ORVA_BODY_INLINE inline void hqliBlock(const S* src, uint64_t pitch, uint32_t width, uint32_t height, uint32_t y,
-                                       uint32_t X0, int64_t Y0, const WriteRow& writeRow) {
+ORVA_BODY_INLINE inline void hqliBlock(const MirroredImage<S>& src, uint32_t y, uint32_t X0, int64_t Y0,
+                                       const WriteRow& writeRow) {
+    const uint32_t width = uint32_t(src.width), height = uint32_t(src.height);
     if (X0 >= width) return;
     const int n = int(std::min<uint32_t>(step, width - X0));
     const int64_t yBegin = std::max<int64_t>(Y0, 0), yEnd = std::min<int64_t>(Y0 + ny, height);
     if (yBegin >= yEnd) return;
-    const uint64_t c0 = uint64_t(X0) + 2 + x;
-    const uint64_t W = uint64_t(width) + 4 + x;
-    const bool direct = c0 + C + 2 <= W;
-    // Blocks run along the row: fetch the next block's columns meanwhile.
-    for (int64_t r = yBegin; r < yEnd + 4; ++r) {
-        const char* next = reinterpret_cast<const char*>(src + uint64_t(r + y) * pitch + c0 + C + 2);
-        for (size_t b = 0; b < C * sizeof(S); b += 64) __builtin_prefetch(next + b);
-    }
+    const int64_t c0 = int64_t(X0) + 2 + x;
+    const bool columnsInside = src.columnsInside(c0 - 2, c0 + C + 2);
     constexpr int TW = C + 4;
     S tile[ny + 4][TW];
-    if (!direct) {
-        const int inside = int(std::min<uint64_t>(W - (c0 - 2), TW));
-        for (int64_t r = yBegin; r < yEnd + 4; ++r) {
-            S* t = tile[r - yBegin];
-            std::memcpy(t, src + uint64_t(r + y) * pitch + (c0 - 2), sizeof(S) * size_t(inside));
-            std::memset(t + inside, 0, sizeof(S) * size_t(TW - inside));
+    const S* line[ny + 4];
+    for (int64_t r = yBegin; r < yEnd + 4; ++r) {
+        const int64_t p = r + y;  // padded row
+        if (columnsInside && src.rowInside(p)) {
+            line[r - yBegin] = src.at(c0, p);
+            // Blocks run along the row: fetch the next block's columns meanwhile.
+            const char* next = static_cast<const char*>(src.near(c0 + C + 2, p));
+            for (size_t b = 0; b < C * sizeof(S); b += 64) __builtin_prefetch(next + b);
+        } else {
+            src.fetch(p, c0 - 2, TW, tile[r - yBegin]);
+            line[r - yBegin] = tile[r - yBegin] + 2;
         }
     }
-    for (int64_t Y = yBegin; Y < yEnd; ++Y) {
-        const S* rows[5];
-        for (int j = 0; j < 5; ++j)
-            rows[j] = direct ? src + uint64_t(Y + y + j) * pitch + c0 : tile[Y - yBegin + j] + 2;
-        writeRow(uint32_t(Y), n, n == step, rows, ((Y + y) & 1) == 0);
-    }
+    for (int64_t Y = yBegin; Y < yEnd; ++Y) writeRow(uint32_t(Y), n, n == step, &line[Y - yBegin], ((Y + y) & 1) == 0);
 }
 
 }  // namespace
@@ -109,6 +105,7 @@ struct MalvarKernel {
     uint8_t* dst;
     uint64_t dstPitch;  // bytes
     uint32_t W, H;
+    MirroredImage<uint8_t> image;  // the padded source as the block reads it
     void operator()(const gpurt::BlockIdx& b) const {
         runForCpu([&]() ORVA_BODY_INLINE { body(b.blockIdx.x, b.blockIdx.y); });
     }
@@ -135,8 +132,7 @@ struct MalvarKernel {
             if (full) std::memcpy(d, line, 3 * step);
             else std::memcpy(d, line, 3 * size_t(n));
         };
-        hqliBlock<uint8_t, x, C, step, int(blockRows)>(reinterpret_cast<const uint8_t*>(src), srcPitch, W - 4 - x,
-                                                       H - 4 - y, y, X0, int64_t(blockRows) * by - y, writeRow);
+        hqliBlock<uint8_t, x, C, step, int(blockRows)>(image, y, X0, int64_t(blockRows) * by - y, writeRow);
         if (stream) streamFence();
     }
     // Large frames with 16-byte aligned rows.
@@ -161,6 +157,7 @@ struct MalvarKernel16 {
     uint16_t* blue;
     uint64_t dstPitch;  // samples
     uint32_t W, H;
+    MirroredImage<uint16_t> image;  // the padded source as the block reads it
     void operator()(const gpurt::BlockIdx& b) const {
         runForCpu([&]() ORVA_BODY_INLINE { body(b.blockIdx.x, b.blockIdx.y); });
     }
@@ -196,8 +193,7 @@ struct MalvarKernel16 {
                 else std::memcpy(d[c], line[c], 2 * size_t(n));
             }
         };
-        hqliBlock<uint16_t, x, C, step, int(blockRows)>(reinterpret_cast<const uint16_t*>(src), srcPitch, W - 4 - x,
-                                                        H - 4 - y, y, X0, int64_t(blockRows) * by - y, writeRow);
+        hqliBlock<uint16_t, x, C, step, int(blockRows)>(image, y, X0, int64_t(blockRows) * by - y, writeRow);
         if (stream) streamFence();
     }
     // Large frames with 16-byte aligned rows in all three planes.
@@ -211,21 +207,23 @@ struct MalvarKernel16 {
 
 namespace {
 
+template <class S>
 struct MalvarLaunch {
     DebayerImageDesc src;
     DebayerImageDesc dst;
+    MirroredImage<S> image;
 };
 
 constexpr const char* kMalvarLabel = "GPUMalvarDebayer";
 
-template <uint32_t format, uint32_t x, uint32_t y>
-void launchMalvar(const MalvarLaunch& p) {
+template <uint32_t format, uint32_t x, uint32_t y, class S>
+void launchMalvar(const MalvarLaunch<S>& p) {
     const gpurt::Dim3 block(128, 1, 1);
     if constexpr (format == 0) {
         using K = MalvarKernel<128, 8, x, y, 2, format>;
         const gpurt::Dim3 grid(divUp(p.src.width - 4, K::step), divUp(p.src.height - 4, 8));
         K k{reinterpret_cast<const uint32_t*>(p.src.data), p.src.pitch, p.dst.data, p.dst.pitch,
-            p.src.width, p.src.height};
+            p.src.width, p.src.height, p.image};
         launchBlockKernel(kMalvarLabel, grid, block, 4144, k);
     } else {
         using K = MalvarKernel16<64, 16, x, y, 2, format>;
@@ -237,7 +235,8 @@ void launchMalvar(const MalvarLaunch& p) {
             reinterpret_cast<uint16_t*>(p.dst.plane2),
             p.dst.pitch / 2,
             p.src.width,
-            p.src.height};
+            p.src.height,
+            p.image};
         launchBlockKernel(kMalvarLabel, grid, block, 4256, k);
     }
 }
@@ -247,7 +246,7 @@ void launchMalvar(const MalvarLaunch& p) {
 template <class Trait, int M>
 void orvaDebayerMalvar<Trait, M>::runKernels(uint32_t pattern, const DebayerImageDesc* src,
                                              const DebayerImageDesc* dst) {
-    const MalvarLaunch p{*src, *dst};
+    const MalvarLaunch<typename Trait::sample_t> p{*src, *dst, this->image_};
     constexpr uint32_t f = Trait::format;
     switch (pattern) {
         case ORVA_BAYER_RGGB: launchMalvar<f, 0, 0>(p); break;

@@ -78,29 +78,29 @@ namespace {
 // bounded set, samples outside the padded source read as 0 (they only feed
 // cells past the image).
 template <int pattern, int depth>
-inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, int64_t bx, int64_t by, bool bounded) {
+inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const MirroredImage<uint16_t>& image, int64_t bx,
+                                           int64_t by, bool bounded) {
     using Ph = MGPhase<pattern>;
     constexpr int SW = 82, SHt = 50;  // samples: pixels (ox - 9 .. ox + 72, oy - 9 .. oy + 40)
     constexpr int FW = 72, FH = 40;   // gradients: pixels (ox - 4 .., oy - 4 ..)
     constexpr int EW = 68, EH = 36;   // sites with one cell of margin: pixels (ox - 2 .., oy - 2 ..)
     const int64_t ox = 64 * bx - 2, oy = 32 * by - 2;
 
-    const uint16_t* src = reinterpret_cast<const uint16_t*>(a.src);
-    const uint64_t pitch = 2 * uint64_t(a.srcPitchWords);
-    const int64_t W = 2 * int64_t(a.srcWidthWords), H = a.srcHeight;
-
+    // The padded source: rows inside the image straight from it, the others
+    // fetched mirrored; with bounded set, positions outside the padded
+    // source read as 0 (they only feed cells past the image).
+    (void)bounded;
     float s[SHt][SW];
+    const int64_t c0 = ox - 9 + 12;
+    const bool columnsInside = image.columnsInside(c0, c0 + SW);
     for (int j = 0; j < SHt; ++j) {
         const int64_t r = oy - 9 + j + 12;
-        if (bounded && r >= H) {
-            std::fill(s[j], s[j] + SW, 0.0f);
-            continue;
+        if (columnsInside && image.rowInside(r)) {
+            const uint16_t* row = image.at(c0, r);
+            for (int i = 0; i < SW; ++i) s[j][i] = row[i];
+        } else {
+            image.fetch(r, c0, SW, s[j]);
         }
-        const uint16_t* row = src + uint64_t(r) * pitch;
-        const int64_t c0 = ox - 9 + 12;
-        const int n = bounded ? int(std::clamp<int64_t>(W - c0, 0, SW)) : SW;
-        for (int i = 0; i < n; ++i) s[j][i] = row[c0 + i];
-        for (int i = n; i < SW; ++i) s[j][i] = 0.0f;
     }
 
     // Multiscale gradients.
@@ -246,15 +246,14 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, int64_t bx, in
 // block's source samples (and a margin of 2) are staged as floats; each row
 // is walked by the parity of its sites, so no pixel tests its kind.
 template <int pattern, int depth>
-inline ORVA_BODY_INLINE void mgStage2Block(const MGStage2Args& a, int64_t bx, int64_t by) {
+inline ORVA_BODY_INLINE void mgStage2Block(const MGStage2Args& a, const MirroredImage<uint16_t>& image, int64_t bx,
+                                           int64_t by) {
     using Ph = MGPhase<pattern>;
     const int64_t w = 2 * int64_t(a.dstWidthWords), h = a.dstHeight;
     const int64_t X0 = 64 * bx, X1 = std::min<int64_t>(X0 + 64, w);
     const int64_t Y0 = 32 * by, Y1 = std::min<int64_t>(Y0 + 32, h);
     if (X0 >= X1 || Y0 >= Y1) return;
 
-    const uint16_t* src = reinterpret_cast<const uint16_t*>(a.src);
-    const uint64_t pitch = 2 * uint64_t(a.srcPitchWords);
     const uint16_t* gRp = reinterpret_cast<const uint16_t*>(a.greenAtRed);
     const uint16_t* gBp = reinterpret_cast<const uint16_t*>(a.greenAtBlue);
     const uint64_t gp = 2 * uint64_t(a.greenPitch);
@@ -264,9 +263,16 @@ inline ORVA_BODY_INLINE void mgStage2Block(const MGStage2Args& a, int64_t bx, in
     constexpr int SW = 68, SH = 36;
     float sv[SH][SW];
     const int sw = int(X1 - X0) + 4, sh = int(Y1 - Y0) + 4;
+    const int64_t c0 = X0 - 2 + 12;
+    const bool columnsInside = image.columnsInside(c0, c0 + sw);
     for (int j = 0; j < sh; ++j) {
-        const uint16_t* row = src + uint64_t(Y0 - 2 + j + 12) * pitch + uint64_t(X0 - 2 + 12);
-        for (int i = 0; i < sw; ++i) sv[j][i] = float(row[i]);
+        const int64_t r = Y0 - 2 + j + 12;
+        if (columnsInside && image.rowInside(r)) {
+            const uint16_t* row = image.at(c0, r);
+            for (int i = 0; i < sw; ++i) sv[j][i] = float(row[i]);
+        } else {
+            image.fetch(r, c0, sw, sv[j]);
+        }
     }
     auto S = [&](int64_t x, int64_t y) ORVA_BODY_INLINE { return sv[y - Y0 + 2][x - X0 + 2]; };
     auto cell = [](int64_t x) ORVA_BODY_INLINE { return uint64_t((x + 2) >> 1); };
@@ -363,16 +369,22 @@ inline ORVA_BODY_INLINE void mgStage2Block(const MGStage2Args& a, int64_t bx, in
 template <int pattern, int blockWidth, int depth>
 struct MGKernel1_g {
     MGStage1Args a;
+    MirroredImage<uint16_t> image;  // the padded source as the block reads it
     void operator()(const gpurt::BlockIdx& b) const {
-        runForCpu([&]() ORVA_BODY_INLINE { mgStage1Block<pattern, depth>(a, b.blockIdx.x, b.blockIdx.y, false); });
+        runForCpu([&]() ORVA_BODY_INLINE {
+            mgStage1Block<pattern, depth>(a, image, b.blockIdx.x, b.blockIdx.y, false);
+        });
     }
 };
 template <int pattern, int blockWidth, int depth>
 struct MGKernel1_hv {
     MGStage1Args a;
+    MirroredImage<uint16_t> image;
     void operator()(const gpurt::BlockIdx& b) const {
         if (b.blockIdx.x != b.gridDim.x - 1 && b.blockIdx.y != b.gridDim.y - 1) return;
-        runForCpu([&]() ORVA_BODY_INLINE { mgStage1Block<pattern, depth>(a, b.blockIdx.x, b.blockIdx.y, true); });
+        runForCpu([&]() ORVA_BODY_INLINE {
+            mgStage1Block<pattern, depth>(a, image, b.blockIdx.x, b.blockIdx.y, true);
+        });
     }
 };
 template <int pattern, int blockWidth, int depth>
@@ -383,8 +395,9 @@ struct MGKernel1e_hv : MGKernel1_hv<pattern, blockWidth, depth> {};
 template <int pattern, int depth>
 struct MGKernel2 {
     MGStage2Args a;
+    MirroredImage<uint16_t> image;
     void operator()(const gpurt::BlockIdx& b) const {
-        runForCpu([&]() ORVA_BODY_INLINE { mgStage2Block<pattern, depth>(a, b.blockIdx.x, b.blockIdx.y); });
+        runForCpu([&]() ORVA_BODY_INLINE { mgStage2Block<pattern, depth>(a, image, b.blockIdx.x, b.blockIdx.y); });
     }
 };
 
@@ -403,6 +416,7 @@ struct MGLaunchParams {
     uint16_t* greenAtBlue;
     uint32_t greenPitch;  // bytes
     uint32_t cellColumns, cellRows;
+    MirroredImage<uint16_t> image;  // the padded source as the kernels read it
 };
 
 namespace {
@@ -443,15 +457,15 @@ void launchMGStage1(const MGLaunchParams& p) {
     if (p.useLargeTiles) {
         if (hasInterior)
             gpurt::launchPerBlock(gpurt::LaunchConfig{interior, block, 22992, globalStream(), label},
-                                  MGKernel1e_g<pattern, 32, depth>{{a}});
+                                  MGKernel1e_g<pattern, 32, depth>{{a, p.image}});
         gpurt::launchPerBlock(gpurt::LaunchConfig{all, block, 22992, globalStream(), label},
-                              MGKernel1e_hv<pattern, 32, depth>{{a}});
+                              MGKernel1e_hv<pattern, 32, depth>{{a, p.image}});
     } else {
         if (hasInterior)
             gpurt::launchPerBlock(gpurt::LaunchConfig{interior, block, 12160, globalStream(), label},
-                                  MGKernel1_g<pattern, 32, depth>{a});
+                                  MGKernel1_g<pattern, 32, depth>{a, p.image});
         gpurt::launchPerBlock(gpurt::LaunchConfig{all, block, 12160, globalStream(), label},
-                              MGKernel1_hv<pattern, 32, depth>{a});
+                              MGKernel1_hv<pattern, 32, depth>{a, p.image});
     }
     checkKernelLaunch(label);
 }
@@ -482,7 +496,7 @@ void launchMGStage2(const MGLaunchParams& p) {
     a.dstPitchWords = words(p.destination.pitch);
     a.dstHeight = p.destination.height;
     launchBlockKernel("GPUMGDebayer2", gpurt::Dim3(divUp(p.destination.width, 64), divUp(p.destination.height, 32)),
-                      gpurt::Dim3(32, 8, 1), kMGStage2SharedBytes, MGKernel2<pattern, depth>{a});
+                      gpurt::Dim3(32, 8, 1), kMGStage2SharedBytes, MGKernel2<pattern, depth>{a, p.image});
 }
 
 template <int pattern, int depth>
@@ -547,6 +561,7 @@ void orvaMG16<Trait, M>::runKernels(uint32_t pattern, const DebayerImageDesc* sr
     p.greenPitch = 2 * planePitch;
     p.cellColumns = uint32_t((uint64_t(src->width) - 20 + 1) / 2);
     p.cellRows = uint32_t((uint64_t(src->height) - 20 + 1) / 2);
+    p.image = this->image_;
     constexpr int depth = Trait::format == 2 ? 12 : 16;
     switch (pattern) {
         case ORVA_BAYER_RGGB: runMG<1, depth>(p); break;

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/appron.h"
 #include "debayerkernels.h"
 
 template <class S, int L, int TP, int TR>
@@ -66,24 +67,19 @@ struct DfpdPairTile {
         a[j][N + TP] = 0;
     }
 
-    // Rows [j0, j1), all TP pairs, from the padded source (pitch in samples).
-    // direct: every column read lies inside the source rows; otherwise the
-    // columns outside 0 .. W - 1 read as 0.
-    ORVA_BODY_INLINE void load(const S* src, uint64_t pitch, int64_t W, int64_t H, int j0, int j1, bool direct) {
+    // Rows [j0, j1), all TP pairs, from the padded source: rows inside the
+    // image straight from it, the others fetched mirrored (positions outside
+    // the source's W x H read as 0).
+    ORVA_BODY_INLINE void load(const MirroredImage<S>& src, int j0, int j1) {
         alignas(32) S line[2 * TP];
+        const bool columnsInside = src.columnsInside(tx0, tx0 + 2 * TP);
         for (int j = j0; j < j1; ++j) {
             const int64_t r = ty0 + j;
             const S* row;
-            if (r < 0 || r >= H) {
-                std::memset(line, 0, sizeof line);
-                row = line;
-            } else if (direct) {
-                row = src + uint64_t(r) * pitch + tx0;
+            if (columnsInside && src.rowInside(r)) {
+                row = src.at(tx0, r);
             } else {
-                std::memset(line, 0, sizeof line);
-                const int64_t c0 = std::max<int64_t>(tx0, 0), c1 = std::min<int64_t>(tx0 + 2 * TP, W);
-                if (c1 > c0)
-                    std::memcpy(line + (c0 - tx0), src + uint64_t(r) * pitch + c0, sizeof(S) * size_t(c1 - c0));
+                src.fetch(r, tx0, 2 * TP, line);
                 row = line;
             }
             const bool first = siteFirst(j);
