@@ -1,17 +1,27 @@
 // Launch overhead of gpurt: a per-pixel 16-bit LUT over a 24-megapixel
-// 16-bit frame, as a per-thread kernel (blocks of 32 x 8) and as the same
-// loop written directly with tbb::parallel_for.
+// 16-bit frame as a per-thread kernel (blocks of 32 x 8), side by side with
+// the same loop written directly with tbb::parallel_for over the rows, on
+// the same number of workers (1, 8, and all cores: argument 0).  Every
+// iteration runs the launch and the direct loop once each, in alternating
+// order; the counters give both medians, their ratio (launch / direct, 1
+// is no overhead) and the load average at the start.
+//
+//   gpurt_bench --benchmark_min_time=1
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include <tbb/blocked_range.h>
-#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include "gpurt/gpurt.h"
+#include "gpurt/gpurt_control.h"
+#include "load_average.h"
 
 namespace {
 
@@ -45,54 +55,81 @@ Frame& frame() {
     return f;
 }
 
-// range(0): worker threads, 0 for all cores.
-std::unique_ptr<tbb::global_control> limitThreads(const benchmark::State& state) {
-    if (state.range(0) == 0) return nullptr;
-    return std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
-                                                 static_cast<size_t>(state.range(0)));
+double millis(void (*f)(const Frame&), const Frame& fr) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f(fr);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void BM_LutGpurtPerThread(benchmark::State& state) {
-    auto limit = limitThreads(state);
-    Frame& f = frame();
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+void lutLaunch(const Frame& f) {
     const uint16_t* src = f.src;
     const uint16_t* lut = f.lut;
     uint16_t* dst = f.dst;
     const gpurt::Dim3 block(32, 8);
     const gpurt::Dim3 grid((kWidth + block.x - 1) / block.x, (kHeight + block.y - 1) / block.y);
-    for (auto _ : state) {
-        gpurt::launchPerThread(gpurt::LaunchConfig{grid, block, 0, gpurt::streamPerThread, "lut"},
-                               [=](const gpurt::ThreadIdx& t) {
-                                   unsigned x = t.blockIdx.x * t.blockDim.x + t.threadIdx.x;
-                                   unsigned y = t.blockIdx.y * t.blockDim.y + t.threadIdx.y;
-                                   if (x < kWidth && y < kHeight) {
-                                       size_t i = size_t(y) * kWidth + x;
-                                       dst[i] = lut[src[i]];
-                                   }
-                               });
-        gpurt::streamSynchronize(gpurt::streamPerThread);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
+    gpurt::launchPerThread(gpurt::LaunchConfig{grid, block, 0, gpurt::streamPerThread, "lut"},
+                           [=](const gpurt::ThreadIdx& t) {
+                               unsigned x = t.blockIdx.x * t.blockDim.x + t.threadIdx.x;
+                               unsigned y = t.blockIdx.y * t.blockDim.y + t.threadIdx.y;
+                               if (x < kWidth && y < kHeight) {
+                                   size_t i = size_t(y) * kWidth + x;
+                                   dst[i] = lut[src[i]];
+                               }
+                           });
+    gpurt::streamSynchronize(gpurt::streamPerThread);
 }
 
-void BM_LutTbbDirect(benchmark::State& state) {
-    auto limit = limitThreads(state);
-    Frame& f = frame();
+void lutDirect(const Frame& f) {
     const uint16_t* src = f.src;
     const uint16_t* lut = f.lut;
     uint16_t* dst = f.dst;
+    tbb::parallel_for(tbb::blocked_range<unsigned>(0, kHeight), [=](const tbb::blocked_range<unsigned>& r) {
+        for (unsigned y = r.begin(); y < r.end(); ++y)
+            for (unsigned x = 0; x < kWidth; ++x) {
+                size_t i = size_t(y) * kWidth + x;
+                dst[i] = lut[src[i]];
+            }
+    });
+}
+
+// range(0): workers, 0 for all cores.
+void BM_LutLaunchBesideDirectLoop(benchmark::State& state) {
+    const int workers = int(state.range(0));
+    const int threads = workers ? workers : tbb::this_task_arena::max_concurrency();
+    const double load = benchload::oneMinute();
+    gpurt::control::setWorkerThreads(workers);
+    tbb::task_arena arena(threads);
+    const Frame& f = frame();
+    std::vector<double> launch, direct;
+    bool launchFirst = true;
     for (auto _ : state) {
-        tbb::parallel_for(tbb::blocked_range<unsigned>(0, kHeight), [=](const tbb::blocked_range<unsigned>& r) {
-            for (unsigned y = r.begin(); y < r.end(); ++y)
-                for (unsigned x = 0; x < kWidth; ++x) {
-                    size_t i = size_t(y) * kWidth + x;
-                    dst[i] = lut[src[i]];
-                }
-        });
+        double tl = 0, td = 0;
+        auto runDirect = [&] { arena.execute([&] { td = millis(lutDirect, f); }); };
+        if (launchFirst) {
+            tl = millis(lutLaunch, f);
+            runDirect();
+        } else {
+            runDirect();
+            tl = millis(lutLaunch, f);
+        }
+        launchFirst = !launchFirst;
+        launch.push_back(tl);
+        direct.push_back(td);
+        state.SetIterationTime((tl + td) / 1000);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
+    gpurt::control::setWorkerThreads(0);
+    state.counters["launch_ms"] = median(launch);
+    state.counters["direct_ms"] = median(direct);
+    state.counters["ratio"] = median(launch) / std::max(median(direct), 1e-9);
+    state.counters["workers"] = threads;
+    state.counters["load"] = load;
+    state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4 * 2);
 }
 
 // Cost of a launch whose blocks do almost nothing.
@@ -111,7 +148,6 @@ void BM_LaunchOverhead(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_LaunchOverhead)->Arg(1)->Arg(64)->Arg(4096)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_LutGpurtPerThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LutTbbDirect)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LutLaunchBesideDirectLoop)->Arg(1)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 BENCHMARK_MAIN();
