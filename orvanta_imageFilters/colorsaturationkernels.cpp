@@ -26,9 +26,6 @@
 #include <cstring>
 #include <type_traits>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
 
 #include "gpurt/gpurt.h"
 #include "hsvcolor.h"
@@ -68,48 +65,30 @@ ORVA_FILTER_INLINE float combine(const Curves& k, int i, float a, float e) {
 }
 
 // Position of x in [0, 1] (clamped) on a curve: entry j stands for
-// j / 1023.  The value is c[j] (1 - phi) + c[j + 1] phi; at x = 1 it is the
-// last entry, and nothing past the curve is read.
-ORVA_FILTER_INLINE void curvePosition(float x, int& j, float& phi) {
+// j / 1023, and the value is c[j] (1 - phi) + c[j + 1] phi; at x = 1 it is
+// the last entry, and nothing past the curve is read.  The two entries are
+// j0 and j1 (both the last at x = 1).
+ORVA_FILTER_INLINE void curvePosition(float x, int& j0, int& j1, float& phi) {
     const float q = hsvcolor::clamp01(x) * float(kEntries - 1);
     const float fj = std::trunc(q);
     phi = q - fj;
-    j = static_cast<int>(fj);
+    const int j = static_cast<int>(fj);
+    j0 = j < int(kEntries) - 1 ? j : int(kEntries) - 1;
+    j1 = j < int(kEntries) - 1 ? j + 1 : int(kEntries) - 1;
 }
-ORVA_FILTER_INLINE float curveValue(const float* c, int j, float phi) {
-    return j >= int(kEntries) - 1 ? c[kEntries - 1] : c[j] * (1.0f - phi) + c[j + 1] * phi;
+ORVA_FILTER_INLINE float curveValue(float lo, float hi, int j0, float phi) {
+    return j0 >= int(kEntries) - 1 ? lo : lo * (1.0f - phi) + hi * phi;
 }
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// curveValue for n positions, eight at a time with AVX2 gathers (the same
-// operations lane by lane, so the same values); returns the positions done.
-__attribute__((target("avx2"))) unsigned curveValuesAvx2(const float* c, const int* j, const float* phi, float* e,
-                                                        unsigned n) {
-    const __m256i last = _mm256_set1_epi32(int(kEntries) - 1);
-    const __m256 lastValue = _mm256_set1_ps(c[kEntries - 1]), one = _mm256_set1_ps(1.0f);
-    unsigned i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i j0 = _mm256_min_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(j + i)), last);
-        const __m256i j1 = _mm256_min_epi32(_mm256_add_epi32(j0, _mm256_set1_epi32(1)), last);
-        const __m256 f = _mm256_loadu_ps(phi + i);
-        const __m256 v = _mm256_add_ps(_mm256_mul_ps(_mm256_i32gather_ps(c, j0, 4), _mm256_sub_ps(one, f)),
-                                       _mm256_mul_ps(_mm256_i32gather_ps(c, j1, 4), f));
-        const __m256 atLast = _mm256_castsi256_ps(_mm256_cmpeq_epi32(j0, last));
-        _mm256_storeu_ps(e + i, _mm256_blendv_ps(v, lastValue, atLast));
-    }
-    return i;
-}
-#endif
 
 // n pixels (n <= kSpan) of samples as fractions of 2^bits (arrays r, g, b)
 // to codes, in place.  Three passes: the colour-space conversion and the
-// curve positions (vector code), the curve reads (one table read per curve
-// and pixel), the combination and the way back (vector code).
+// curve positions (vector code), the reads of the curve entries, the
+// interpolation, the combination and the way back (vector code).
 template <uint32_t Type>
 ORVA_FILTER_INLINE void saturateSpan(float* __restrict r, float* __restrict g, float* __restrict b, unsigned n,
                                      const Curves& k, float scale, int maxCode) {
-    alignas(32) float comp[3][kSpan], phi[3][kSpan], e[3][kSpan];
-    alignas(32) int j[3][kSpan];
+    alignas(32) float comp[3][kSpan], phi[3][kSpan], lo[3][kSpan], hi[3][kSpan];
+    alignas(32) int j0[3][kSpan], j1[3][kSpan];
     const uint32_t ch0 = k.channel[0], ch1 = k.channel[1], ch2 = k.channel[2];
     for (unsigned i = 0; i < n; ++i) {
         const hsvcolor::Range c = hsvcolor::rangeOf(r[i], g[i], b[i]);
@@ -127,22 +106,24 @@ ORVA_FILTER_INLINE void saturateSpan(float* __restrict r, float* __restrict g, f
         comp[2][i] = x;
         // The component a curve is indexed by; another channel code indexes with 0.
         const auto pick = [&](uint32_t ch) { return ch == 0 ? h : ch == 1 ? s : ch == 2 ? x : 0.0f; };
-        curvePosition(pick(ch0), j[0][i], phi[0][i]);
-        curvePosition(pick(ch1), j[1][i], phi[1][i]);
-        curvePosition(pick(ch2), j[2][i], phi[2][i]);
+        curvePosition(pick(ch0), j0[0][i], j1[0][i], phi[0][i]);
+        curvePosition(pick(ch1), j0[1][i], j1[1][i], phi[1][i]);
+        curvePosition(pick(ch2), j0[2][i], j1[2][i], phi[2][i]);
     }
     for (int c = 0; c < 3; ++c) {
         const float* curve = k.c[c];
-        unsigned i = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-        if (cpuHasFmaAvx2()) i = curveValuesAvx2(curve, j[c], phi[c], e[c], n);
-#endif
-        for (; i < n; ++i) e[c][i] = curveValue(curve, j[c][i], phi[c][i]);
+        for (unsigned i = 0; i < n; ++i) {
+            lo[c][i] = curve[j0[c][i]];
+            hi[c][i] = curve[j1[c][i]];
+        }
     }
     for (unsigned i = 0; i < n; ++i) {
-        const float h2 = hsvcolor::wrapDegrees(combine(k, 0, 360.0f * comp[0][i], e[0][i]));
-        const float s2 = hsvcolor::clamp01(combine(k, 1, comp[1][i], e[1][i]));
-        const float x2 = hsvcolor::clamp01(combine(k, 2, comp[2][i], e[2][i]));
+        const float e0 = curveValue(lo[0][i], hi[0][i], j0[0][i], phi[0][i]);
+        const float e1 = curveValue(lo[1][i], hi[1][i], j0[1][i], phi[1][i]);
+        const float e2 = curveValue(lo[2][i], hi[2][i], j0[2][i], phi[2][i]);
+        const float h2 = hsvcolor::wrapDegrees(combine(k, 0, 360.0f * comp[0][i], e0));
+        const float s2 = hsvcolor::clamp01(combine(k, 1, comp[1][i], e1));
+        const float x2 = hsvcolor::clamp01(combine(k, 2, comp[2][i], e2));
         hsvcolor::Rgb o;
         if constexpr (Type == ORVA_COLOR_SATURATION_HSL)
             o = hsvcolor::hslToRgb(h2, s2, x2);
