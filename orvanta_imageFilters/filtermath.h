@@ -57,6 +57,19 @@ ORVA_FILTER_INLINE uint32_t saturateToUnsigned(float v, float maxValue) {
 ORVA_FILTER_INLINE uint8_t toU8(float v) { return static_cast<uint8_t>(saturateToUnsigned(v, 255.0f)); }
 ORVA_FILTER_INLINE uint16_t toU16(float v) { return static_cast<uint16_t>(saturateToUnsigned(v, 65535.0f)); }
 
+// The low 16 bits of bytePerm: the bytes selected by the two low nibbles of s.
+ORVA_FILTER_INLINE uint32_t bytePermLow16(uint32_t x, uint32_t y, uint32_t s) {
+    const uint64_t v = uint64_t(x) | (uint64_t(y) << 32);
+    uint32_t r = 0;
+    for (int k = 0; k < 2; ++k) {
+        const uint32_t n = (s >> (4 * k)) & 0xF;
+        uint32_t b = uint32_t(v >> (8 * (n & 7))) & 0xFF;
+        if (n & 8) b = (b & 0x80) ? 0xFF : 0x00;
+        r |= b << (8 * k);
+    }
+    return r;
+}
+
 // The GPU byte-permute: the bytes of the 8-byte value (y:x) selected by the
 // four low nibbles of s (bit 3 of a nibble replicates the selected byte's
 // sign bit).

@@ -98,6 +98,21 @@ TEST_F(ToneCurveTest, FramesMatchTheReference) {
         }
 }
 
+TEST_F(ToneCurveTest, BytePermuteSelectionsMatchTheReference) {
+    // The pixel rule through the byte selectors of permuteCodes, as the
+    // kernel's table describes it.
+    for (auto f : {gamma, zigzag}) {
+        const orvaToneCurve_t c = curveOf(f);
+        const HostImage in = randomImage(4096, 1, 3, 65535, 17);
+        const HostImage want = referenceImage(c, in);
+        for (uint32_t x = 0; x < in.w; ++x) {
+            uint16_t px[3] = {in.at(x, 0, 0), in.at(x, 0, 1), in.at(x, 0, 2)};
+            toneCurvePixel(c.curve, px);
+            for (uint32_t k = 0; k < 3; ++k) ASSERT_EQ(px[k], want.at(x, 0, k)) << x << " " << k;
+        }
+    }
+}
+
 TEST_F(ToneCurveTest, DecreasingSegmentKeepsTheMiddleBetweenTheNewExtremes) {
     // Largest near 38000 (falling part), smallest near 19000 (top of the
     // rising part): the new largest is below the new smallest.
