@@ -21,10 +21,31 @@ inline void runForCpu(const F& f) {
     else
         f();
 }
+// The same for bodies that round every multiply-add once (std::fma): AVX2
+// with FMA where the processor has both, otherwise the library's fma.
+inline bool cpuHasAvx2Fma() {
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has;
+}
+template <class F>
+__attribute__((target("avx2,fma"))) void runAvx2Fma(const F& f) {
+    f();
+}
+template <class F>
+inline void runForCpuFma(const F& f) {
+    if (cpuHasAvx2Fma())
+        runAvx2Fma(f);
+    else
+        f();
+}
 #else
 #define ORVA_BODY_INLINE
 template <class F>
 inline void runForCpu(const F& f) {
+    f();
+}
+template <class F>
+inline void runForCpuFma(const F& f) {
     f();
 }
 #endif

@@ -7,6 +7,7 @@
 #include "orvanta/orva_filters.h"
 #include "orvanta/orva_histogram.h"
 #include "orvanta/orva_geometry.h"
+#include "orvanta/orva_resizer.h"
 #include "orvanta/orva_transfer.h"
 #include "orvanta/orva_sdi.h"
 #include "orvanta/orva_convert.h"
