@@ -43,7 +43,7 @@ int32_t reducedLevels(int32_t levels, uint32_t width, uint32_t height) {
 
 BayerStack bayerStack(uint32_t width, uint32_t height) {
     BayerStack s;
-    s.planeWidth = (width + (width & 1)) / 2;
+    s.planeWidth = static_cast<uint32_t>((uint64_t(width) + (width & 1)) / 2);  // no wrap at the largest widths
     s.evenRows = height / 2 + (height & 1);
     s.oddRows = height / 2;
     s.evenPadding = (8 - s.evenRows % 8) % 8;

@@ -281,6 +281,7 @@ TEST_F(DenoiseApiTest, BayerStackGeometry) {
     EXPECT_EQ(a.evenPadding, 4u);
     EXPECT_EQ(a.oddPadding, 5u);
     EXPECT_EQ(a.stackHeight, 27u);
+    EXPECT_EQ(bayerStack(0xFFFFFFFFu, 2).planeWidth, 0x80000000u);
     const BayerStack b = bayerStack(4, 16);
     EXPECT_EQ(b.planeWidth, 2u);
     EXPECT_EQ(b.stackHeight, 32u);
