@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "gpurt/gpurt.h"
 
@@ -50,6 +51,18 @@ inline TileSpan tileSpan(int t, int tiles, int tileSize, int extent, int r) {
     if (t >= tiles) return TileSpan{extent, r};
     const int first = t * tileSize;
     return TileSpan{first, extent - first < tileSize ? extent - first : tileSize};
+}
+
+// Four floats side by side, and the helpers that the per-pixel formulas
+// share between one float and four.
+typedef float Floats4 __attribute__((vector_size(16)));
+template <class V>
+inline V splat(float c) {
+    return V{} + c;
+}
+template <class V>
+inline V absolute(const V& x) {
+    return x < 0.0f ? -x : x;
 }
 
 // The weight and the two weighted offset chroma values of one pixel, and
@@ -86,12 +99,28 @@ struct FringeTest {
         const float q = cr / cb;  // infinite or no number for cb = 0, which passes anyway
         return (int(cb == 0.0f) | (int(q >= ratioLow) & int(q <= ratioHigh))) != 0;
     }
-    // The similarity s of a hue that may lie within the tolerance.
-    float similarity(float cb, float cr) const {
-        const float h = cb == 0.0f ? (cr > 0.0f ? 90.0f : -90.0f) : std::atan(cr / cb) * 57.2957763671875f;
-        const float d = std::fabs(h - hue);
-        return (tolerance - (d < tolerance ? d : tolerance)) / tolerance;
+    // The similarity s of a hue that may lie within the tolerance, for one
+    // float or four side by side (the same operations, the same results).
+    // The arctangent is the single-precision one of Cephes (reduction to
+    // |x| <= tan(pi / 8), odd polynomial; within 2e-5 degrees), written
+    // without branches.
+    template <class V>
+    V similarityOf(const V& cb, const V& cr) const {
+        const V q = cr / cb;  // for cb = 0 the hue is +-90 below
+        const V a = absolute(q);
+        const V inverse = -1.0f / a, reduced = (a - 1.0f) / (a + 1.0f);
+        const V x = a > 2.414213562373095f ? inverse : (a > 0.4142135623730950f ? reduced : a);
+        const V base = a > 2.414213562373095f ? splat<V>(1.5707963267948966f)
+                                              : (a > 0.4142135623730950f ? splat<V>(0.7853981633974483f) : splat<V>(0.0f));
+        const V z = x * x;
+        const V y =
+            base + ((((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) * z * x + x);
+        const V arctan = (q < 0.0f ? -y : y) * 57.2957763671875f;
+        const V h = cb == 0.0f ? (cr > 0.0f ? splat<V>(90.0f) : splat<V>(-90.0f)) : arctan;
+        const V d = absolute(h - hue);
+        return (tolerance - (d < tolerance ? d : splat<V>(tolerance))) / tolerance;
     }
+    float similarity(float cb, float cr) const { return similarityOf(cb, cr); }
     float weight(float S, float s) const { return (full - S) * (2.0f - s); }
     bool isFringe(float S, float s) const { return (int(s > 0.0f) & int(S >= threshold * full)) != 0; }
     PixelQuantities quantities(const Chroma& c, float s) const {
@@ -118,12 +147,18 @@ struct FringeTest {
             cb[i] = c.cb;
             cr[i] = c.cr;
             S[i] = c.S;
-            near[i] = mayBeNear(c.cb, c.cr);
-            s[i] = 0.0f;
+            near[i] = anyHue && mayBeNear(c.cb, c.cr);
         }
-        if (anyHue)
-            for (int i = 0; i < n; ++i)
-                if (near[i]) s[i] = similarity(cb[i], cr[i]);
+        const int whole = (n + 3) / 4 * 4;
+        for (int i = n; i < whole; ++i) cb[i] = cr[i] = 0.0f;
+        for (int i = 0; i < whole; i += 4) {
+            Floats4 b, r;
+            std::memcpy(&b, cb + i, sizeof b);
+            std::memcpy(&r, cr + i, sizeof r);
+            const Floats4 v = similarityOf(b, r);
+            std::memcpy(s + i, &v, sizeof v);
+        }
+        for (int i = 0; i < n; ++i) s[i] = near[i] ? s[i] : 0.0f;
         for (int i = 0; i < n; ++i) {
             const float wi = weight(S[i], s[i]);
             w[i] = wi;

@@ -43,19 +43,29 @@ void tileSums(const uint16_t* R, const uint16_t* G, const uint16_t* B, uint32_t 
     if (cols.size <= 0 || rows.size <= 0) return;
     double below[3][kTileWidth] = {};  // summed-area values of the row above
     uint32_t maskBits[kTileWidth] = {};
-    int column[kTileWidth];            // source column of each tile column
-    for (int i = 0; i < cols.size; ++i) column[i] = apron ? reflect(cols.first + i, width) : cols.first + i;
+    int column[kTileWidth];            // source column of each apron column
+    if (apron)
+        for (int i = 0; i < cols.size; ++i) column[i] = reflect(cols.first + i, width);
     float* edge[3] = {buf.edge[0] + size_t(ring) * buf.edgeStride, buf.edge[1] + size_t(ring) * buf.edgeStride,
                       buf.edge[2] + size_t(ring) * buf.edgeStride};
     for (int j = 0; j < rows.size; ++j) {
         const int y = rows.first + j;
         const size_t sy = size_t(apron ? reflect(y, height) : y) * pitch;
         float sR[kTileWidth], sG[kTileWidth], sB[kTileWidth];
-        for (int i = 0; i < cols.size; ++i) {
-            const size_t x = sy + size_t(column[i]);
-            sR[i] = R[x];
-            sG[i] = G[x];
-            sB[i] = B[x];
+        if (apron) {
+            for (int i = 0; i < cols.size; ++i) {
+                const size_t x = sy + size_t(column[i]);
+                sR[i] = R[x];
+                sG[i] = G[x];
+                sB[i] = B[x];
+            }
+        } else {
+            const uint16_t *r0 = R + sy + cols.first, *g0 = G + sy + cols.first, *b0 = B + sy + cols.first;
+            for (int i = 0; i < cols.size; ++i) {
+                sR[i] = r0[i];
+                sG[i] = g0[i];
+                sB[i] = b0[i];
+            }
         }
         float w[kTileWidth], wCb[kTileWidth], wCr[kTileWidth];
         uint8_t fringe[kTileWidth];
