@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "denoise_fixture.h"
@@ -75,6 +76,38 @@ TEST_F(DenoiseDwtTest, EveryLevelMatchesWholePlaneLiftingBitForBit) {
             }
         }
     }
+}
+
+TEST_F(DenoiseDwtTest, NothingOutsideThePlanesIsReadOrWritten) {
+    // Planes inside buffers with 64 NaN guards on each side: a read past a
+    // plane would carry a NaN into the result, a write would change a guard.
+    constexpr size_t kGuard = 64;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const WaveletCase& wc : kWavelets)
+        for (int w = 1; w <= 5; ++w)
+            for (int h = 1; h <= 5; ++h) {
+                const std::string what = std::string(wc.name) + " " + std::to_string(w) + " x " + std::to_string(h);
+                const size_t n = size_t(w) * h;
+                const std::vector<float> input = testPlane(w, h, uint32_t(w * 10 + h));
+                std::vector<float> guarded(n + 2 * kGuard, nan);
+                std::copy(input.begin(), input.end(), guarded.begin() + kGuard);
+                DeviceFloats plane(guarded), coefficients(std::vector<float>(n + 2 * kGuard, nan)),
+                    back(std::vector<float>(n + 2 * kGuard, nan));
+                wc.forward(plane.get() + kGuard, coefficients.get() + kGuard, w, h, 3);
+                const std::vector<float> c = coefficients.download();
+                const std::vector<float> want = ref::forward(input, w, h, 3, wc.wavelet);
+                expectSameBits(std::vector<float>(c.begin() + kGuard, c.begin() + long(kGuard + n)), want, what);
+                for (size_t i = 0; i < kGuard; ++i) {
+                    ASSERT_TRUE(std::isnan(c[i]) && std::isnan(c[kGuard + n + i])) << what << " guard " << i;
+                }
+                wc.inverse(coefficients.get() + kGuard, back.get() + kGuard, w, h, 3);
+                const std::vector<float> b = back.download();
+                expectSameBits(std::vector<float>(b.begin() + kGuard, b.begin() + long(kGuard + n)),
+                               ref::inverse(want, w, h, 3, wc.wavelet), what + " inverse");
+                for (size_t i = 0; i < kGuard; ++i) {
+                    ASSERT_TRUE(std::isnan(b[i]) && std::isnan(b[kGuard + n + i])) << what << " guard " << i;
+                }
+            }
 }
 
 TEST_F(DenoiseDwtTest, LevelCountsOfZeroAndOneRunOneLevel) {
