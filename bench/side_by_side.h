@@ -4,12 +4,18 @@
 // OpenCV's core.
 #pragma once
 
+#include <benchmark/benchmark.h>
+#include <tbb/task_arena.h>
+
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <opencv2/core.hpp>
 #include <random>
 #include <vector>
+
+#include "gpurt/gpurt_control.h"
 
 namespace benchside {
 
@@ -43,6 +49,39 @@ inline cv::Mat texturedFrame(int width, int height, bool rgb, unsigned seed) {
                 else m.ptr<uint16_t>(y)[x] = uint16_t(v);
             }
     return m;
+}
+
+// One round per iteration: ours, then the peer's, both on `threads`
+// workers (the emulated device's and the peer's: OpenCV's threads and a
+// oneTBB arena of that size); the iteration's time is ours.  Reports both
+// medians, their ratio (peer / ours: above 1, Orvanta is faster) and the
+// device memory of the component.
+inline void alternate(benchmark::State& state, int threads, double deviceMB, const std::function<bool()>& ours,
+                      const std::function<void()>& peer) {
+    gpurt::control::setWorkerThreads(threads);
+    const int cvThreads = cv::getNumThreads();
+    cv::setNumThreads(threads);
+    tbb::task_arena arena(threads);
+    std::vector<double> a, b;
+    if (!ours()) state.SkipWithError("transform failed");  // first touch of the memory
+    arena.execute(peer);
+    for (auto _ : state) {
+        bool ok = true;
+        const double ta = millis([&] { ok = ours(); });
+        if (!ok) {
+            state.SkipWithError("transform failed");
+            break;
+        }
+        b.push_back(millis([&] { arena.execute(peer); }));
+        a.push_back(ta);
+        state.SetIterationTime(ta / 1000);
+    }
+    state.counters["orvanta_ms"] = median(a);
+    state.counters["peer_ms"] = median(b);
+    state.counters["ratio"] = median(b) / std::max(median(a), 1e-9);
+    state.counters["device_MB"] = deviceMB;
+    cv::setNumThreads(cvThreads);
+    gpurt::control::setWorkerThreads(0);
 }
 
 }  // namespace benchside
