@@ -63,6 +63,8 @@ bool transformed(orvaImageFiltersHandle_t h, void* record, uint32_t w, uint32_t 
 template <class First, class Second>
 void sideBySide(benchmark::State& state, const char* firstName, First&& first, const char* secondName,
                 Second&& second, const char* ratioName) {
+    first();  // untimed: the destinations' first touch
+    second();
     std::vector<double> a, b;
     for (auto _ : state) {
         a.push_back(millis(first));
