@@ -73,24 +73,49 @@ struct MGStage2Args {
 
 namespace {
 
+// Eight floats, one register inside the AVX2 bodies; every lane computes
+// the same single-precision expression as a scalar would, in the same
+// order, so a vector of results equals eight scalar ones.
+typedef float vf32x8 __attribute__((vector_size(32)));
+constexpr int kLanes = 8;
+
+ORVA_BODY_INLINE inline vf32x8 ldf(const float* p) { return loadVector<vf32x8>(p); }
+ORVA_BODY_INLINE inline vf32x8 splat(float v) { return vf32x8{} + v; }
+ORVA_BODY_INLINE inline vf32x8 absf(const vf32x8& v) { return (vf32x8)((vi32x8)v & 0x7fffffff); }
+// Lane-wise quantise, as a float (and NaN to 0).
+template <int depth>
+ORVA_BODY_INLINE inline vf32x8 quantiseLanes(vf32x8 v) {
+    constexpr float top = depth == 12 ? 4095.0f : 65535.0f;
+    const vf32x8 zero{};
+    v += 0.5f;
+    v = v > 0.0f ? v : zero;
+    v = v < top ? v : splat(top);
+    return __builtin_convertvector(__builtin_convertvector(v, vi32x8), vf32x8);
+}
+
 // Stage 1 for the cells of block (bx, by): cells 32 bx .. 32 bx + 31 and
 // 16 by .. 16 by + 15, that is pixels (64 bx - 2 .., 32 by - 2 ..).  With
 // bounded set, samples outside the padded source read as 0 (they only feed
-// cells past the image).
+// cells past the image).  Every stage walks whole rows of the block's
+// fields in vectors; the lanes of the positions that a stage does not
+// need (the greens among the sites, the columns past a field) compute
+// values nothing reads.
 template <int pattern, int depth>
 inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const MirroredImage<uint16_t>& image, int64_t bx,
                                            int64_t by, bool bounded) {
     using Ph = MGPhase<pattern>;
     constexpr int SW = 82, SHt = 50;  // samples: pixels (ox - 9 .. ox + 72, oy - 9 .. oy + 40)
     constexpr int FW = 72, FH = 40;   // gradients: pixels (ox - 4 .., oy - 4 ..)
-    constexpr int EW = 68, EH = 36;   // sites with one cell of margin: pixels (ox - 2 .., oy - 2 ..)
+    constexpr int EW = 72, EH = 36;   // sites with one cell of margin: pixels (ox - 2 .., oy - 2 ..)
+    // Row strides: whole vectors, and room for the reads of the last ones.
+    constexpr int SS = 96, FS = 80, ES = 72;
     const int64_t ox = 64 * bx - 2, oy = 32 * by - 2;
 
     // The padded source: rows inside the image straight from it, the others
     // fetched mirrored; with bounded set, positions outside the padded
     // source read as 0 (they only feed cells past the image).
     (void)bounded;
-    float s[SHt][SW];
+    alignas(32) float s[SHt][SS];
     const int64_t c0 = ox - 9 + 12;
     const bool columnsInside = image.columnsInside(c0, c0 + SW);
     for (int j = 0; j < SHt; ++j) {
@@ -101,67 +126,72 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
         } else {
             image.fetch(r, c0, SW, s[j]);
         }
+        for (int i = SW; i < SS; ++i) s[j][i] = 0.0f;
     }
 
     // Multiscale gradients.
-    float gh[FH][FW], gv[FH][FW];
+    alignas(32) float gh[FH][FS], gv[FH][FS];
     const float inv28 = 1.0f / 28.0f;
     for (int j = 0; j < FH; ++j)
-        for (int i = 0; i < FW; ++i) {
-            const float* r = &s[j + 5][i + 5];
-            const float h = 14.0f * (r[1] - r[-1]) - 8.0f * (r[2] - r[-2]) + 4.0f * (r[3] - r[-3]) -
-                            2.0f * (r[4] - r[-4]) + (r[5] - r[-5]);
-            gh[j][i] = std::fabs(h) * inv28;
-            auto c = [&](int k) { return s[j + 5 + k][i + 5]; };
-            const float v = 14.0f * (c(1) - c(-1)) - 8.0f * (c(2) - c(-2)) + 4.0f * (c(3) - c(-3)) -
-                            2.0f * (c(4) - c(-4)) + (c(5) - c(-5));
-            gv[j][i] = std::fabs(v) * inv28;
+        for (int i = 0; i < FS; i += kLanes) {
+            auto r = [&](int k) ORVA_BODY_INLINE { return ldf(&s[j + 5][i + 5 + k]); };
+            const vf32x8 h = 14.0f * (r(1) - r(-1)) - 8.0f * (r(2) - r(-2)) + 4.0f * (r(3) - r(-3)) -
+                             2.0f * (r(4) - r(-4)) + (r(5) - r(-5));
+            storeVector(&gh[j][i], absf(h) * inv28);
+            auto c = [&](int k) ORVA_BODY_INLINE { return ldf(&s[j + 5 + k][i + 5]); };
+            const vf32x8 v = 14.0f * (c(1) - c(-1)) - 8.0f * (c(2) - c(-2)) + 4.0f * (c(3) - c(-3)) -
+                             2.0f * (c(4) - c(-4)) + (c(5) - c(-5));
+            storeVector(&gv[j][i], absf(v) * inv28);
         }
 
     // 5x5 sums of both fields around every pixel of the margin region: five
     // sums along the row, then the five rows.
-    float rowH[FH][EW], rowV[FH][EW];
+    alignas(32) float rowH[FH][ES], rowV[FH][ES];
     for (int j = 0; j < FH; ++j)
-        for (int i = 0; i < EW; ++i) {
-            const float* g = &gh[j][i + 2];
-            rowH[j][i] = g[-2] + g[-1] + g[0] + g[1] + g[2];
-            const float* q = &gv[j][i + 2];
-            rowV[j][i] = q[-2] + q[-1] + q[0] + q[1] + q[2];
+        for (int i = 0; i < EW; i += kLanes) {
+            auto g = [&](int k) ORVA_BODY_INLINE { return ldf(&gh[j][i + 2 + k]); };
+            storeVector(&rowH[j][i], g(-2) + g(-1) + g(0) + g(1) + g(2));
+            auto q = [&](int k) ORVA_BODY_INLINE { return ldf(&gv[j][i + 2 + k]); };
+            storeVector(&rowV[j][i], q(-2) + q(-1) + q(0) + q(1) + q(2));
         }
-    float boxH[EH][EW], boxV[EH][EW];
+    alignas(32) float boxH[EH][ES], boxV[EH][ES];
     for (int j = 0; j < EH; ++j)
-        for (int i = 0; i < EW; ++i) {
-            boxH[j][i] = rowH[j][i] + rowH[j + 1][i] + rowH[j + 2][i] + rowH[j + 3][i] + rowH[j + 4][i];
-            boxV[j][i] = rowV[j][i] + rowV[j + 1][i] + rowV[j + 2][i] + rowV[j + 3][i] + rowV[j + 4][i];
+        for (int i = 0; i < EW; i += kLanes) {
+            auto h = [&](int k) ORVA_BODY_INLINE { return ldf(&rowH[j + k][i]); };
+            storeVector(&boxH[j][i], h(0) + h(1) + h(2) + h(3) + h(4));
+            auto v = [&](int k) ORVA_BODY_INLINE { return ldf(&rowV[j + k][i]); };
+            storeVector(&boxV[j][i], v(0) + v(1) + v(2) + v(3) + v(4));
         }
 
     // Partial sums of the direction windows: four gradients along the row
-    // ending at a column, three along the row centred on it.
-    float run4[FH][FW], run3[FH][FW];
-    for (int j = 0; j < FH; ++j) {
-        for (int i = 3; i < FW; ++i) run4[j][i] = gh[j][i - 3] + gh[j][i - 2] + gh[j][i - 1] + gh[j][i];
-        for (int i = 1; i < FW - 1; ++i) run3[j][i] = gv[j][i - 1] + gv[j][i] + gv[j][i + 1];
-    }
-
-    // Combined green estimate at the red and blue sites of the margin region.
-    // Pixel (ox - 2 + i, oy - 2 + j) is sample (i + 7, j + 7).
-    float gt[EH][EW];
-    for (int j = 0; j < EH; ++j) {
-        const int rowPar = int((oy - 2 + j) & 1);
-        const int sitePar = rowPar == Ph::py ? Ph::px : 1 - Ph::px;
-        for (int i = sitePar; i < EW; i += 2) {
-            const float* r = &s[j + 7][i + 7];
-            auto c = [&](int k) { return s[j + 7 + k][i + 7]; };
-            const float eh = float(quantise<depth>(0.0625f * r[-3] + 0.4375f * r[-1] + 0.4375f * r[1] + 0.0625f * r[3] +
-                                                   0.5f * r[0] - 0.25f * r[-2] - 0.25f * r[2]));
-            const float ev = float(quantise<depth>(0.0625f * c(-3) + 0.4375f * c(-1) + 0.4375f * c(1) + 0.0625f * c(3) +
-                                                   0.5f * c(0) - 0.25f * c(-2) - 0.25f * c(2)));
-            const float sh = boxH[j][i], sv = boxV[j][i];
-            const float wh = 1.0f / (sh * sh * sh + kEps);
-            const float wv = 1.0f / (sv * sv * sv + kEps);
-            gt[j][i] = float(quantise<depth>((wh * eh + wv * ev) / (wh + wv + kEps)));
+    // ending at a column (columns 3 ..), three along the row centred on it
+    // (columns 1 ..).
+    alignas(32) float run4[FH][FS], run3[FH][FS];
+    for (int j = 0; j < FH; ++j)
+        for (int i = 0; i < FW; i += kLanes) {
+            auto g = [&](int k) ORVA_BODY_INLINE { return ldf(&gh[j][i + k]); };
+            storeVector(&run4[j][i + 3], g(0) + g(1) + g(2) + g(3));
+            auto v = [&](int k) ORVA_BODY_INLINE { return ldf(&gv[j][i + k]); };
+            storeVector(&run3[j][i + 1], v(0) + v(1) + v(2));
         }
-    }
+
+    // Combined green estimate at every position of the margin region (read
+    // at its red and blue sites only).  Pixel (ox - 2 + i, oy - 2 + j) is
+    // sample (i + 7, j + 7).
+    alignas(32) float gt[EH][ES];
+    for (int j = 0; j < EH; ++j)
+        for (int i = 0; i < EW; i += kLanes) {
+            auto r = [&](int k) ORVA_BODY_INLINE { return ldf(&s[j + 7][i + 7 + k]); };
+            auto c = [&](int k) ORVA_BODY_INLINE { return ldf(&s[j + 7 + k][i + 7]); };
+            const vf32x8 eh = quantiseLanes<depth>(0.0625f * r(-3) + 0.4375f * r(-1) + 0.4375f * r(1) +
+                                                   0.0625f * r(3) + 0.5f * r(0) - 0.25f * r(-2) - 0.25f * r(2));
+            const vf32x8 ev = quantiseLanes<depth>(0.0625f * c(-3) + 0.4375f * c(-1) + 0.4375f * c(1) +
+                                                   0.0625f * c(3) + 0.5f * c(0) - 0.25f * c(-2) - 0.25f * c(2));
+            const vf32x8 sh = ldf(&boxH[j][i]), sv = ldf(&boxV[j][i]);
+            const vf32x8 wh = 1.0f / (sh * sh * sh + kEps);
+            const vf32x8 wv = 1.0f / (sv * sv * sv + kEps);
+            storeVector(&gt[j][i], quantiseLanes<depth>((wh * eh + wv * ev) / (wh + wv + kEps)));
+        }
 
     const uint64_t fp = 2 * uint64_t(a.greenSitePitch), hp = 2 * uint64_t(a.horizontalPitch),
                    vp = 2 * uint64_t(a.verticalPitch), gp = 2 * uint64_t(a.greenPitch),
@@ -171,74 +201,83 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
     uint16_t* dstG = reinterpret_cast<uint16_t*>(a.dstGreen);
     const int64_t w = 2 * int64_t(a.dstWidthWords), h = a.dstHeight;
 
-    // Direction weights, flat test and final green at a red or blue site at
-    // margin-region position (i, j).
-    auto finalGreen = [&](int i, int j, float* wW, float* wE, float* wN, float* wS) ORVA_BODY_INLINE -> uint16_t {
-        const int fi = i + 2, fj = j + 2;  // gradient-field position
-        const float west = (run4[fj - 1][fi] + run4[fj][fi]) + run4[fj + 1][fi];
-        const float east = (run4[fj - 1][fi + 3] + run4[fj][fi + 3]) + run4[fj + 1][fi + 3];
-        const float north = ((run3[fj - 3][fi] + run3[fj - 2][fi]) + run3[fj - 1][fi]) + run3[fj][fi];
-        const float south = ((run3[fj][fi] + run3[fj + 1][fi]) + run3[fj + 2][fi]) + run3[fj + 3][fi];
-        *wW = 1.0f / (west * west + kEps);
-        *wE = 1.0f / (east * east + kEps);
-        *wN = 1.0f / (north * north + kEps);
-        *wS = 1.0f / (south * south + kEps);
-        const float t = 0.7f;
-        const bool flat = gh[fj][fi] < t && gv[fj][fi] < t && gh[fj][fi - 1] < t && gv[fj][fi - 1] < t &&
-                          gh[fj][fi + 1] < t && gv[fj][fi + 1] < t && gh[fj - 1][fi] < t && gv[fj - 1][fi] < t &&
-                          gh[fj + 1][fi] < t && gv[fj + 1][fi] < t;
-        const float* r = &s[j + 7][i + 7];
-        if (flat) return quantise<depth>(0.25f * (r[-1] + r[1] + s[j + 6][i + 7] + s[j + 8][i + 7]));
-        auto D = [&](int di, int dj) { return gt[j + dj][i + di] - s[j + 7 + dj][i + 7 + di]; };
-        const float T = *wN + *wS + *wW + *wE + kEps;
-        return quantise<depth>(r[0] + 0.7f * D(0, 0) + (0.3f * *wN / T) * D(0, -2) + (0.3f * *wW / T) * D(-2, 0) +
-                               (0.3f * *wE / T) * D(2, 0) + (0.3f * *wS / T) * D(0, 2));
-    };
-
-    for (int cy = 0; cy < 16; ++cy) {
-        const int64_t pcy = 16 * by + cy;
-        for (int cx = 0; cx < 32; ++cx) {
-            const int64_t pcx = 32 * bx + cx;
-            // Margin-region position of the cell's top-left pixel.
-            const int i0 = 2 + 2 * cx, j0 = 2 + 2 * cy;
-            const int ri = i0 + Ph::px, rj = j0 + Ph::py, bi = i0 + 1 - Ph::px, bj = j0 + 1 - Ph::py;
-            float rW, rE, rN, rS, bW, bE, bN, bS;
-            const uint16_t gRed = finalGreen(ri, rj, &rW, &rE, &rN, &rS);
-            const uint16_t gBlue = finalGreen(bi, bj, &bW, &bE, &bN, &bS);
-            const uint64_t f = uint64_t(pcy) * fp + uint64_t(pcx), hh = uint64_t(pcy) * hp + uint64_t(pcx),
-                           vv = uint64_t(pcy) * vp + uint64_t(pcx);
-            a.horizontalWeight[0][hh] = rW;
-            a.horizontalWeight[1][hh] = bW;
-            a.horizontalWeight[2][hh] = rE;
-            a.horizontalWeight[3][hh] = bE;
-            a.verticalWeight[0][vv] = rN;
-            a.verticalWeight[1][vv] = bN;
-            a.verticalWeight[2][vv] = rS;
-            a.verticalWeight[3][vv] = bS;
-            const int ti = i0 + Ph::topGreenX, bti = i0 + Ph::bottomGreenX;
-            const float tH = boxH[j0][ti], tV = boxV[j0][ti], uH = boxH[j0 + 1][bti], uV = boxV[j0 + 1][bti];
-            a.greenSiteWeight[0][f] = 1.0f / (tH * tH * tH + kEps);
-            a.greenSiteWeight[1][f] = 1.0f / (uH * uH * uH + kEps);
-            a.greenSiteWeight[2][f] = 1.0f / (tV * tV * tV + kEps);
-            a.greenSiteWeight[3][f] = 1.0f / (uV * uV * uV + kEps);
-            gR[uint64_t(pcy) * gp + uint64_t(pcx)] = gRed;
-            gB[uint64_t(pcy) * gp + uint64_t(pcx)] = gBlue;
-
-            // Destination green of the cell's pixels inside the image.
-            for (int ly = 0; ly < 2; ++ly) {
-                const int64_t y = 2 * pcy - 2 + ly;
-                if (y < 0 || y >= h) continue;
-                for (int lx = 0; lx < 2; ++lx) {
-                    const int64_t x = 2 * pcx - 2 + lx;
-                    if (x < 0 || x >= w) continue;
-                    uint16_t g;
-                    if (lx == Ph::px && ly == Ph::py) g = gRed;
-                    else if (lx != Ph::px && ly != Ph::py) g = gBlue;
-                    else g = uint16_t(s[j0 + ly + 7][i0 + lx + 7]);
-                    dstG[uint64_t(y) * dp + uint64_t(x)] = g;
-                }
-            }
+    // The cells' rows of pixels: margin-region rows 2 .. 33, positions
+    // 2 .. 65.  Each row holds one kind of site (red or blue) and one kind
+    // of green (the cells' top or bottom green).
+    constexpr int NP = 64;
+    for (int j = 2; j < 34; ++j) {
+        const int cy = (j - 2) >> 1, ly = (j - 2) & 1;
+        const bool redRow = ly == Ph::py;
+        const int sitePar = redRow ? Ph::px : 1 - Ph::px;
+        // Direction weights, flat test and final green as at a site, and the
+        // green-site weights as at a green, at every position of the row.
+        alignas(32) float wWr[NP], wEr[NP], wNr[NP], wSr[NP], gOut[NP], gHr[NP], gVr[NP];
+        const int fj = j + 2;  // gradient-field row
+        for (int k = 0; k < NP; k += kLanes) {
+            const int i = k + 2, fi = i + 2;
+            auto R4 = [&](int dj, int di) ORVA_BODY_INLINE { return ldf(&run4[fj + dj][fi + di]); };
+            auto R3 = [&](int dj) ORVA_BODY_INLINE { return ldf(&run3[fj + dj][fi]); };
+            const vf32x8 west = (R4(-1, 0) + R4(0, 0)) + R4(1, 0);
+            const vf32x8 east = (R4(-1, 3) + R4(0, 3)) + R4(1, 3);
+            const vf32x8 north = ((R3(-3) + R3(-2)) + R3(-1)) + R3(0);
+            const vf32x8 south = ((R3(0) + R3(1)) + R3(2)) + R3(3);
+            const vf32x8 wW = 1.0f / (west * west + kEps);
+            const vf32x8 wE = 1.0f / (east * east + kEps);
+            const vf32x8 wN = 1.0f / (north * north + kEps);
+            const vf32x8 wS = 1.0f / (south * south + kEps);
+            const float t = 0.7f;
+            auto below = [&](const float (&f)[FH][FS], int dj, int di) ORVA_BODY_INLINE {
+                return ldf(&f[fj + dj][fi + di]) < t;
+            };
+            const vi32x8 flat = below(gh, 0, 0) & below(gv, 0, 0) & below(gh, 0, -1) & below(gv, 0, -1) &
+                                below(gh, 0, 1) & below(gv, 0, 1) & below(gh, -1, 0) & below(gv, -1, 0) &
+                                below(gh, 1, 0) & below(gv, 1, 0);
+            auto S = [&](int dj, int di) ORVA_BODY_INLINE { return ldf(&s[j + 7 + dj][i + 7 + di]); };
+            const vf32x8 flatG = quantiseLanes<depth>(0.25f * (S(0, -1) + S(0, 1) + S(-1, 0) + S(1, 0)));
+            auto D = [&](int di, int dj) ORVA_BODY_INLINE { return ldf(&gt[j + dj][i + di]) - S(dj, di); };
+            const vf32x8 T = wN + wS + wW + wE + kEps;
+            const vf32x8 G = quantiseLanes<depth>(S(0, 0) + 0.7f * D(0, 0) + (0.3f * wN / T) * D(0, -2) +
+                                                  (0.3f * wW / T) * D(-2, 0) + (0.3f * wE / T) * D(2, 0) +
+                                                  (0.3f * wS / T) * D(0, 2));
+            storeVector(&wWr[k], wW);
+            storeVector(&wEr[k], wE);
+            storeVector(&wNr[k], wN);
+            storeVector(&wSr[k], wS);
+            storeVector(&gOut[k], flat ? flatG : G);
+            const vf32x8 bH = ldf(&boxH[j][i]), bV = ldf(&boxV[j][i]);
+            storeVector(&gHr[k], 1.0f / (bH * bH * bH + kEps));
+            storeVector(&gVr[k], 1.0f / (bV * bV * bV + kEps));
         }
+
+        // The planes: one value per cell from the site (or green) of the row.
+        const int64_t pcy = 16 * by + cy, pcx0 = 32 * bx;
+        const int site = sitePar, green = 1 - sitePar;
+        float* hw0 = a.horizontalWeight[redRow ? 0 : 1] + uint64_t(pcy) * hp + uint64_t(pcx0);
+        float* hw1 = a.horizontalWeight[redRow ? 2 : 3] + uint64_t(pcy) * hp + uint64_t(pcx0);
+        float* vw0 = a.verticalWeight[redRow ? 0 : 1] + uint64_t(pcy) * vp + uint64_t(pcx0);
+        float* vw1 = a.verticalWeight[redRow ? 2 : 3] + uint64_t(pcy) * vp + uint64_t(pcx0);
+        float* gwH = a.greenSiteWeight[ly == 0 ? 0 : 1] + uint64_t(pcy) * fp + uint64_t(pcx0);
+        float* gwV = a.greenSiteWeight[ly == 0 ? 2 : 3] + uint64_t(pcy) * fp + uint64_t(pcx0);
+        uint16_t* gg = (redRow ? gR : gB) + uint64_t(pcy) * gp + uint64_t(pcx0);
+        for (int cx = 0; cx < 32; ++cx) {
+            const int ks = 2 * cx + site, kg = 2 * cx + green;
+            hw0[cx] = wWr[ks];
+            hw1[cx] = wEr[ks];
+            vw0[cx] = wNr[ks];
+            vw1[cx] = wSr[ks];
+            gwH[cx] = gHr[kg];
+            gwV[cx] = gVr[kg];
+            gg[cx] = uint16_t(int32_t(gOut[ks]));
+        }
+
+        // Destination green of the row's pixels inside the image: the
+        // final green at the sites, the sample at the greens.
+        const int64_t y = oy - 2 + j;
+        if (y < 0 || y >= h) continue;
+        const int64_t x0 = ox, k0 = std::max<int64_t>(0, -x0), k1 = std::min<int64_t>(NP, w - x0);
+        uint16_t* d = dstG + uint64_t(y) * dp;
+        for (int64_t k = k0; k < k1; ++k)
+            d[x0 + k] = uint16_t(int32_t(((k & 1) == site) ? gOut[k] : s[j + 7][k + 9]));
     }
 }
 
