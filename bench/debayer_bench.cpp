@@ -1,9 +1,21 @@
 // Demosaic of a 12-megapixel frame (4000 x 3000, RGGB): HQLI, DFPD and MG
-// beside OpenCV's bilinear and edge-aware demosaics of the same frame on the
-// same cores.
+// side by side with OpenCV's bilinear and edge-aware demosaics of the same
+// frame and with a plain copy of the same bytes (the source read once, a
+// destination of the output's size written once: memory speed), all on
+// the same number of workers (1 and 8).  Every iteration runs the
+// component and each peer once, rotating their order; the counters give
+// the medians, the ratios (bilinear time / ours: above 1 is faster than
+// OpenCV; ours / copy: 1 is memory speed), the device memory the component
+// allocates and the load average at the start.
+//
+//   debayer_bench --benchmark_min_time=1
 #include <benchmark/benchmark.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -13,7 +25,10 @@
 #include "core/memspace.h"
 #include "core/orvadevicesurfacebuffer.h"
 #include "gpurt/gpurt.h"
+#include "gpurt/gpurt_control.h"
+#include "load_average.h"
 #include "orvanta_sdk.h"
+#include "side_by_side.h"
 
 namespace {
 
@@ -44,6 +59,7 @@ struct Component {
     MemSpace space;
     std::unique_ptr<orvaDeviceSurfaceBuffer> src;
     orvaDebayerHandle_t handle = nullptr;
+    unsigned deviceBytes = 0;
     bool ok = false;
     Component(orvaDebayerType_t type, bool eightBit) {
         const uint32_t format = eightBit ? 0 : 4;
@@ -54,49 +70,93 @@ struct Component {
         gpurt::memcpy2D(src->data(), src->pitch, f.data, f.step, size_t(kW) * f.elemSize(), kH,
                         gpurt::MemcpyHostToDevice);
         orvaDeviceSurfaceBufferHandle_t dst = nullptr;
-        ok = orvaDebayerCreate(&handle, type, kW, kH, src.get(), &dst) == ORVA_OK;
+        ok = orvaDebayerCreate(&handle, type, kW, kH, src.get(), &dst) == ORVA_OK &&
+             orvaDebayerGetAllocatedGpuMemorySize(handle, &deviceBytes) == ORVA_OK;
     }
     ~Component() {
         if (handle) orvaDebayerDestroy(handle);
         space.release();
     }
+    bool run() const {
+        return orvaDebayerTransform(handle, ORVA_BAYER_RGGB, kW, kH) == ORVA_OK &&
+               gpurt::deviceSynchronize() == gpurt::Success;
+    }
 };
 
-void BM_Orvanta(benchmark::State& state, orvaDebayerType_t type, bool eightBit) {
+// The copy peer: each source row read once and written three times, into
+// a destination of the demosaic's output size.
+void copyFrame(const cv::Mat& src, cv::Mat& dst) {
+    const size_t rowBytes = size_t(kW) * src.elemSize();
+    tbb::parallel_for(tbb::blocked_range<int>(0, kH, 8), [&](const tbb::blocked_range<int>& r) {
+        for (int y = r.begin(); y < r.end(); ++y) {
+            const uint8_t* s = src.ptr<uint8_t>(y);
+            uint8_t* d = dst.ptr<uint8_t>(y);
+            for (int c = 0; c < 3; ++c) std::memcpy(d + c * rowBytes, s, rowBytes);
+        }
+    });
+}
+
+// range(0): workers.
+void BM_Debayer(benchmark::State& state, orvaDebayerType_t type, bool eightBit) {
+    const int workers = int(state.range(0));
+    const double load = benchload::oneMinute();
     Component c(type, eightBit);
     if (!c.ok) {
         state.SkipWithError("create failed");
         return;
     }
-    for (auto _ : state) {
-        if (orvaDebayerTransform(c.handle, ORVA_BAYER_RGGB, kW, kH) != ORVA_OK || gpurt::deviceSynchronize() != gpurt::Success) {
-            state.SkipWithError("transform failed");
-            return;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kW * kH);
-}
-
-void BM_OpenCV(benchmark::State& state, int code, bool eightBit) {
+    gpurt::control::setWorkerThreads(workers);
+    const int cvThreads = cv::getNumThreads();
+    cv::setNumThreads(workers);
+    tbb::task_arena arena(workers);
     const cv::Mat& f = frame(eightBit);
-    cv::Mat out;
+    cv::Mat bilinear, edgeAware, copied(kH, kW, eightBit ? CV_8UC3 : CV_16UC3);
+    // An RGGB frame is OpenCV's BayerBG (named by its second row).
+    const std::function<void()> peers[3] = {
+        [&] { arena.execute([&] { cv::cvtColor(f, bilinear, cv::COLOR_BayerBG2RGB); }); },
+        [&] { arena.execute([&] { cv::cvtColor(f, edgeAware, cv::COLOR_BayerBG2RGB_EA); }); },
+        [&] { arena.execute([&] { copyFrame(f, copied); }); },
+    };
+    std::vector<double> ours, peer[3];
+    if (!c.run()) state.SkipWithError("transform failed");
+    for (const auto& p : peers) p();
+    unsigned round = 0;
     for (auto _ : state) {
-        cv::cvtColor(f, out, code);
-        benchmark::DoNotOptimize(out.data);
+        bool ok = true;
+        double t = 0;
+        // Four slots, rotated each round: ours and the three peers.
+        for (unsigned k = 0; k < 4; ++k) {
+            const unsigned slot = (k + round) % 4;
+            if (slot == 0) t = benchside::millis([&] { ok = c.run(); });
+            else peer[slot - 1].push_back(benchside::millis(peers[slot - 1]));
+        }
+        ++round;
+        if (!ok) {
+            state.SkipWithError("transform failed");
+            break;
+        }
+        ours.push_back(t);
+        state.SetIterationTime(t / 1000);
     }
+    cv::setNumThreads(cvThreads);
+    gpurt::control::setWorkerThreads(0);
+    const double o = std::max(benchside::median(ours), 1e-9);
+    state.counters["orvanta_ms"] = o;
+    state.counters["bilinear_ms"] = benchside::median(peer[0]);
+    state.counters["edgeaware_ms"] = benchside::median(peer[1]);
+    state.counters["copy_ms"] = benchside::median(peer[2]);
+    state.counters["speed_over_bilinear"] = benchside::median(peer[0]) / o;
+    state.counters["time_over_copy"] = o / std::max(benchside::median(peer[2]), 1e-9);
+    state.counters["device_MB"] = c.deviceBytes / 1e6;
+    state.counters["load"] = load;
     state.SetItemsProcessed(state.iterations() * kW * kH);
 }
 
-// An RGGB frame is OpenCV's BayerBG (named by its second row).
-BENCHMARK_CAPTURE(BM_Orvanta, HQLI_8bit, ORVA_HQLI, true)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Orvanta, DFPD_8bit, ORVA_DFPD, true)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_OpenCV, bilinear_8bit, cv::COLOR_BayerBG2RGB, true)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_OpenCV, edgeaware_8bit, cv::COLOR_BayerBG2RGB_EA, true)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Orvanta, HQLI_16bit, ORVA_HQLI, false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Orvanta, DFPD_16bit, ORVA_DFPD, false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Orvanta, MG_16bit, ORVA_MG, false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_OpenCV, bilinear_16bit, cv::COLOR_BayerBG2RGB, false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_OpenCV, edgeaware_16bit, cv::COLOR_BayerBG2RGB_EA, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Debayer, HQLI_8bit, ORVA_HQLI, true)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_Debayer, DFPD_8bit, ORVA_DFPD, true)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_Debayer, HQLI_16bit, ORVA_HQLI, false)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_Debayer, DFPD_16bit, ORVA_DFPD, false)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_Debayer, MG_16bit, ORVA_MG, false)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 
