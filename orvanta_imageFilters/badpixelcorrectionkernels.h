@@ -70,19 +70,30 @@ __attribute__((target("avx2,fma"), always_inline)) inline __m256i badPixelDecide
     return _mm256_blendv_epi8(_mm256_blendv_epi8(v, lo, isDead), hi, isHot);
 }
 
+// Sixteen samples as 16-bit lanes, and back.
 __attribute__((target("avx2,fma"), always_inline)) inline __m256i badPixelLoad(const uint16_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+__attribute__((target("avx2,fma"), always_inline)) inline __m256i badPixelLoad(const uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+__attribute__((target("avx2,fma"), always_inline)) inline void badPixelStore(uint16_t* p, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+__attribute__((target("avx2,fma"), always_inline)) inline void badPixelStore(uint8_t* p, __m256i v) {
+    const __m256i b = _mm256_packus_epi16(v, v);  // lanes' bytes 0..7 hold the samples
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(_mm256_permute4x64_epi64(b, 0x08)));
 }
 // Samples 8 h .. 8 h + 7 of sixteen as 32-bit lanes.
 __attribute__((target("avx2,fma"), always_inline)) inline __m256i badPixelWiden(__m256i w, int h) {
     return _mm256_cvtepu16_epi32(h ? _mm256_extracti128_si256(w, 1) : _mm256_castsi256_si128(w));
 }
 
-// Sixteen 16-bit samples at a time of output row y, columns x .. end - 1
+// Sixteen samples (of 8 or 16 bits) at a time of output row y, columns x .. end - 1
 // (the caller keeps every read inside the work rows r), for a table of at
 // most kMaxRuns runs; returns the first column not done.  The same operations as the scalar body, lane by lane.
-template <uint32_t Bits, bool Bayer>
-__attribute__((target("avx2,fma"))) uint32_t badPixelRow16Avx2(const uint16_t* const* r, uint16_t* out, uint32_t x,
+template <class T, uint32_t Bits, bool Bayer>
+__attribute__((target("avx2,fma"))) uint32_t badPixelRowAvx2(const T* const* r, T* out, uint32_t x,
                                                                uint32_t end, uint32_t y, uint32_t pattern,
                                                                const BadPixelTable& table) {
     constexpr uint32_t a = Bayer ? 2 : 1;
@@ -93,24 +104,24 @@ __attribute__((target("avx2,fma"))) uint32_t badPixelRow16Avx2(const uint16_t* c
     const bool anyGreen = Bayer && pattern >= 1 && pattern <= 4;
     const uint32_t parity = (pattern == 1 || pattern == 2) ? 1u : 0u;
     const __m256i evenLanes = _mm256_set1_epi32(0x0000FFFF);
-    const uint16_t* c = r[a];
+    const T* c = r[a];
     for (; x + 16 <= end; x += 16) {
         const uint32_t j = x + a;
         // The same-colour neighbours d columns and rows away.
         constexpr uint32_t d = Bayer ? 2 : 1;
-        const uint16_t* top = r[0];
-        const uint16_t* bottom = r[2 * a];
+        const T* top = r[0];
+        const T* bottom = r[2 * a];
         __m256i lo = badPixelLoad(top + j - d), hi = lo;
-        const uint16_t* taps[7] = {top + j, top + j + d, c + j - d, c + j + d, bottom + j - d, bottom + j, bottom + j + d};
-        for (const uint16_t* p : taps) {
+        const T* taps[7] = {top + j, top + j + d, c + j - d, c + j + d, bottom + j - d, bottom + j, bottom + j + d};
+        for (const T* p : taps) {
             const __m256i s = badPixelLoad(p);
             lo = _mm256_min_epu16(lo, s);
             hi = _mm256_max_epu16(hi, s);
         }
         if (anyGreen) {
             __m256i dlo = badPixelLoad(r[1] + j - 1), dhi = dlo;
-            const uint16_t* diag[3] = {r[1] + j + 1, r[3] + j - 1, r[3] + j + 1};
-            for (const uint16_t* p : diag) {
+            const T* diag[3] = {r[1] + j + 1, r[3] + j - 1, r[3] + j + 1};
+            for (const T* p : diag) {
                 const __m256i s = badPixelLoad(p);
                 dlo = _mm256_min_epu16(dlo, s);
                 dhi = _mm256_max_epu16(dhi, s);
@@ -132,8 +143,7 @@ __attribute__((target("avx2,fma"))) uint32_t badPixelRow16Avx2(const uint16_t* c
             }
             half[h] = _mm256_and_si256(badPixelDecide8(v32, badPixelWiden(lo, h), badPixelWiden(hi, h), t), vmask);
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
-                            _mm256_permute4x64_epi64(_mm256_packus_epi32(half[0], half[1]), 0xD8));
+        badPixelStore(out + x, _mm256_permute4x64_epi64(_mm256_packus_epi32(half[0], half[1]), 0xD8));
     }
     return x;
 }
@@ -173,8 +183,7 @@ struct BadPixelRows {
         T* out = reinterpret_cast<T*>(dst + size_t(y) * dstPitch);
         uint32_t x = x0;
 #ifdef ORVA_BPC_VECTOR
-        if constexpr (sizeof(T) == 2)
-            if (staged.runs && cpuHasFmaAvx2()) x = badPixelRow16Avx2<Bits, Bayer>(r, out, x, x1, y, pattern, staged);
+        if (staged.runs && cpuHasFmaAvx2()) x = badPixelRowAvx2<T, Bits, Bayer>(r, out, x, x1, y, pattern, staged);
 #endif
         runFilterBody([&]() ORVA_LAMBDA_INLINE {
             for (; x < x1; ++x) {

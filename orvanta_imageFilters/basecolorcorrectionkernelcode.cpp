@@ -111,6 +111,43 @@ __attribute__((target("avx2,fma"))) uint32_t rgb8PixelsAvx2(const uint8_t* s, ui
 }
 #endif
 
+#ifdef ORVA_CC_VECTOR
+// Samples i0 .. of three planes, eight at a time while eight remain;
+// returns the first sample not done.  The same operations as planarRow,
+// lane by lane.
+template <uint32_t Bits>
+__attribute__((target("avx2,fma"))) uint32_t planarRowAvx2(const uint16_t* const s[3], uint16_t* const d[3],
+                                                           uint32_t i, uint32_t n, const Matrix& p) {
+    const __m256i mask = _mm256_set1_epi32(Bits == 12 ? 0x0FFF : 0xFFFF);
+    const __m128i limit = _mm_set1_epi16(int16_t(Bits == 12 ? 4095 : 0xFFFF));
+    __m256i white[3];
+    for (int c = 0; c < 3; ++c) white[c] = _mm256_set1_epi32(int(p.white[c]));
+    __m256 m[12];
+    for (int k = 0; k < 12; ++k) m[k] = _mm256_set1_ps(p.m[k]);
+    const __m256 half = _mm256_set1_ps(0.5f), top = _mm256_set1_ps(65535.0f);
+    for (; i + 8 <= n; i += 8) {
+        __m256 x[3];
+        for (int c = 0; c < 3; ++c) {
+            const __m256i v = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s[c] + i)));
+            x[c] = _mm256_cvtepi32_ps(_mm256_min_epu32(_mm256_and_si256(v, mask), white[c]));
+        }
+        for (int k = 0; k < 3; ++k) {
+            __m256 t = _mm256_mul_ps(m[4 * k + 1], x[1]);
+            t = _mm256_fmadd_ps(m[4 * k], x[0], t);
+            t = _mm256_fmadd_ps(m[4 * k + 2], x[2], t);
+            t = _mm256_sub_ps(t, m[4 * k + 3]);
+            t = _mm256_add_ps(t, half);
+            // Above 65535 to 65535; NaN (INT_MIN after the truncation) and
+            // negative values become 0 in the unsigned pack.
+            const __m256i o = _mm256_cvttps_epi32(_mm256_min_ps(top, t));
+            const __m256i w = _mm256_permute4x64_epi64(_mm256_packus_epi32(o, o), 0x08);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d[k] + i), _mm_min_epu16(_mm256_castsi256_si128(w), limit));
+        }
+    }
+    return i;
+}
+#endif
+
 // n samples of each of three planes; 12-bit samples are masked to 12 bits
 // and the results limited to 4095.
 template <uint32_t Bits>
@@ -198,7 +235,11 @@ struct ColorCorrection16Kernel {
             s[k] = src[k] + size_t(y) * srcPitchWords * 2;
             d[k] = dst[k] + size_t(y) * dstPitchWords * 2;
         }
-        runFilterBody([&]() ORVA_LAMBDA_INLINE { planarRow<Trait::bits>(s, d, 2 * w0, 2 * w1, p); });
+        uint32_t i = 2 * w0;
+#ifdef ORVA_CC_VECTOR
+        if (cpuHasFmaAvx2()) i = planarRowAvx2<Trait::bits>(s, d, i, 2 * w1, p);
+#endif
+        runFilterBody([&]() ORVA_LAMBDA_INLINE { planarRow<Trait::bits>(s, d, i, 2 * w1, p); });
     }
 };
 
