@@ -53,6 +53,7 @@ struct Options {
     float denoiseThreshold = 0;
     bool saturation = false;    // --saturation F: HSV saturation times F before the encode
     float saturationFactor = 1;
+    unsigned resizeW = 0, resizeH = 0;  // --resize WxH before the encode (H 0: keep the aspect)
 };
 
 void usage() {
@@ -75,7 +76,9 @@ void usage() {
         "  --black R,G,B       subtract black levels from a 12- or 16-bit frame (before the debayer)\n"
         "  --wb R,G1,G2,B      white balance gains (G1 the greens of the even rows), any depth\n"
         "  --denoise T         wavelet denoise after the debayer (CDF 9/7, soft threshold T, 5 levels)\n"
-        "  --saturation F      colour saturation (HSV) times F before the export and encode\n");
+        "  --saturation F      colour saturation (HSV) times F before the export and encode\n"
+        "  --resize WxH        Lanczos resize to W x H right before the JPEG encode (H 0: keep the\n"
+        "                      aspect ratio; the PPM keeps the full size)\n");
 }
 
 bool check(orvaStatus_t s, const char* what) {
@@ -147,6 +150,8 @@ bool parse(int argc, char** argv, Options& o) {
             o.saturationFactor = static_cast<float>(std::atof(v));
             if (!(o.saturationFactor >= 0)) return false;
             o.saturation = true;
+        } else if (a == "--resize") {
+            if (std::sscanf(v, "%ux%u", &o.resizeW, &o.resizeH) != 2 || o.resizeW == 0) return false;
         }
         else return false;
     }
@@ -279,6 +284,7 @@ int runEncodePipeline(const Options& o) {
     orvaAffineHandle_t flipper = nullptr, rotator = nullptr;
     orvaExportToHostHandle_t exporter = nullptr;
     orvaJpegEncoderHandle_t encoder = nullptr;
+    orvaResizerHandle_t resizer = nullptr;
     orvaImageFiltersHandle_t blackShift = nullptr, balance = nullptr, saturator = nullptr;
     // Black levels, then white balance, on the raw frame; bayer becomes the
     // last filter's destination.
@@ -464,6 +470,28 @@ int runEncodePipeline(const Options& o) {
             rc = 0;
             break;
         }
+        // 3b. Lanczos resize of what is encoded.
+        if (o.resizeW) {
+            const unsigned rh = o.resizeH ? o.resizeH : unsigned(double(oh) * o.resizeW / ow + 0.5);
+            const double factor = std::max({2.0, double(ow) / o.resizeW, double(oh) / std::max(rh, 1u)});
+            orvaDeviceSurfaceBufferHandle_t next = nullptr;
+            if (!check(orvaResizerCreate(&resizer, info.maxWidth, info.maxHeight, std::max(o.resizeW, 32u),
+                                         std::max(rh, 32u), factor, 0.0f, 0.0f, out, &next),
+                       "resizer create"))
+                break;
+            timer.start();
+            unsigned got = rh;
+            if (o.resizeH) {
+                if (!check(orvaResizerTransformStretch(resizer, ORVA_LANCZOS, ow, oh, o.resizeW, o.resizeH), "resize"))
+                    break;
+            } else if (!check(orvaResizerTransform(resizer, ORVA_LANCZOS, ow, oh, o.resizeW, &got), "resize")) {
+                break;
+            }
+            timer.stop("resize (Lanczos)");
+            out = next;
+            ow = o.resizeW;
+            oh = got;
+        }
         if (!check(orvaJpegEncoderCreate(&encoder, ow, oh, out), "JPEG encoder create")) break;
         std::vector<uint8_t> stream(ORVA_JPEG_MAX_BYTESTREAM_SIZE(ow, oh));
         orvaJfifInfo_t jfif;
@@ -482,6 +510,7 @@ int runEncodePipeline(const Options& o) {
     } while (false);
 
     if (encoder) orvaJpegEncoderDestroy(encoder);
+    if (resizer) orvaResizerDestroy(resizer);
     if (exporter) orvaExportToHostDestroy(exporter);
     if (saturator) orvaImageFiltersDestroy(saturator);
     if (rotator) orvaAffineDestroy(rotator);
