@@ -1,5 +1,6 @@
-// A camera pipeline through the public interface (import, debayer, JPEG
-// encode, JPEG decode, export), run once clean and then once for every
+// A camera pipeline through the public interface (import, white balance,
+// debayer, flip, crop, histogram, wavelet denoise, JPEG encode, JPEG decode,
+// export), run once clean and then once for every
 // runtime call it makes with that call failing: each run either fails with a
 // status or (where the failed call does not matter) gives the clean output,
 // leaves no device or page-locked block behind, and the next clean run
@@ -13,12 +14,14 @@
 #include "common/orva_test_support.h"
 #include "jfif/jfif_parser.h"
 #include "jfif/jfif_writer.h"
+#include "orvanta_denoise.h"
 
 namespace {
 
 using gpurt::control::Call;
 
-constexpr unsigned kW = 128, kH = 96;
+constexpr unsigned kW = 128, kH = 96;      // the raw frame
+constexpr unsigned kCW = 112, kCH = 80;    // the crop that is encoded
 
 std::vector<uint8_t> bayerFrame() {
     std::vector<uint8_t> f(kW * kH);
@@ -31,6 +34,7 @@ struct PipelineRun {
     orvaStatus_t status = ORVA_OK;  // the first failure, or OK
     std::string step;               // where it failed
     std::vector<uint8_t> rgb;       // decoded and exported frame
+    std::vector<unsigned> histogram;
 };
 
 // Every component is destroyed whatever happened; the first failing status
@@ -45,41 +49,78 @@ PipelineRun runPipeline(const std::vector<uint8_t>& frame) {
         return s == ORVA_OK;
     };
     orvaImportFromHostHandle_t importer = nullptr;
+    orvaImageFiltersHandle_t balance = nullptr;
     orvaDebayerHandle_t debayer = nullptr;
+    orvaAffineHandle_t flip = nullptr;
+    orvaCropHandle_t crop = nullptr;
+    orvaHistogramHandle_t histogram = nullptr;
+    orvaDenoiseHandle_t denoise = nullptr;
     orvaJpegEncoderHandle_t encoder = nullptr;
     orvaJpegDecoderHandle_t decoder = nullptr;
     orvaExportToHostHandle_t exporter = nullptr;
-    orvaDeviceSurfaceBufferHandle_t raw = nullptr, rgb = nullptr, decoded = nullptr;
-    std::vector<uint8_t> stream(ORVA_JPEG_MAX_BYTESTREAM_SIZE(kW, kH));
+    orvaDeviceSurfaceBufferHandle_t raw = nullptr, balanced = nullptr, rgb = nullptr, flipped = nullptr,
+                                    cropped = nullptr, clean = nullptr, decoded = nullptr;
+    std::vector<uint8_t> stream(ORVA_JPEG_MAX_BYTESTREAM_SIZE(kCW, kCH));
     std::vector<uint8_t> file;
 
     [&] {
         if (!step(orvaImportFromHostCreate(&importer, ORVA_I8, kW, kH, &raw), "import create")) return;
         if (!step(orvaImportFromHostCopy(importer, frame.data(), kW, kW, kH), "import copy")) return;
-        if (!step(orvaDebayerCreate(&debayer, ORVA_HQLI, kW, kH, raw, &rgb), "debayer create")) return;
+        orvaWhiteBalance_t gains{1.25f, 1.0f, 1.0f, 1.5f, ORVA_BAYER_RGGB};
+        if (!step(orvaImageFilterCreate(&balance, ORVA_WHITE_BALANCE, &gains, kW, kH, raw, &balanced),
+                  "white balance create"))
+            return;
+        if (!step(orvaImageFiltersTransform(balance, nullptr, kW, kH), "white balance")) return;
+        if (!step(orvaDebayerCreate(&debayer, ORVA_HQLI, kW, kH, balanced, &rgb), "debayer create")) return;
         if (!step(orvaDebayerTransform(debayer, ORVA_BAYER_RGGB, kW, kH), "debayer")) return;
-        if (!step(orvaJpegEncoderCreate(&encoder, kW, kH, rgb), "encoder create")) return;
+        if (!step(orvaAffineCreate(&flip, ORVA_AFFINE_FLIP, kW, kH, rgb, &flipped), "flip create")) return;
+        if (!step(orvaAffineTransform(flip, ORVA_AFFINE_FLIP, kW, kH), "flip")) return;
+        if (!step(orvaCropCreate(&crop, kW, kH, kCW, kCH, flipped, &cropped), "crop create")) return;
+        if (!step(orvaCropTransform(crop, kW, kH, 8, 6, kCW, kCH), "crop")) return;
+        if (!step(orvaHistogramCreate(&histogram, ORVA_HISTOGRAM_COMMON, nullptr, 256, kCW, kCH, cropped),
+                  "histogram create"))
+            return;
+        r.histogram.assign(3 * 256, 0);
+        if (!step(orvaHistogramCalculate(histogram, nullptr, 0, 0, kCW, kCH, r.histogram.data()), "histogram"))
+            return;
+        denoise_static_parameters_t wavelet{ORVA_THRESHOLD_FUNCTION_SOFT, ORVA_WAVELET_CDF97};
+        if (!step(orvaDenoiseCreate(&denoise, ORVA_RGB8, &wavelet, kCW, kCH, cropped, &clean), "denoise create"))
+            return;
+        denoise_parameters_t shrink{};
+        shrink.levels = 3;
+        for (int k = 0; k < 3; ++k) {
+            shrink.gain[k] = 1.0f;
+            shrink.threshold[k] = 6.0f;
+            for (auto& level : shrink.thresholdsPerLevel) level[k] = 1.0f;
+        }
+        if (!step(orvaDenoiseTransform(denoise, &shrink, kCW, kCH), "denoise")) return;
+        if (!step(orvaJpegEncoderCreate(&encoder, kCW, kCH, clean), "encoder create")) return;
         orvaJfifInfo_t info;
         std::memset(&info, 0, sizeof info);
         info.jpegFmt = ORVA_JPEG_420;
         info.h_Bytestream = stream.data();
-        info.width = kW;
-        info.height = kH;
+        info.width = kCW;
+        info.height = kCH;
         if (!step(orvaJpegEncode(encoder, 90, &info), "encode")) return;
         file = jfif::writeFile(info);
         orvaJfifInfo_t parsed;
         if (!step(jfif::parseFile(file.data(), file.size(), &parsed), "parse")) return;
-        if (!step(orvaJpegDecoderCreate(&decoder, ORVA_RGB8, kW, kH, true, &decoded), "decoder create")) return;
+        if (!step(orvaJpegDecoderCreate(&decoder, ORVA_RGB8, kCW, kCH, true, &decoded), "decoder create")) return;
         if (!step(orvaJpegDecode(decoder, &parsed), "decode")) return;
         orvaSurfaceFormat_t fmt;
         if (!step(orvaExportToHostCreate(&exporter, &fmt, decoded), "export create")) return;
-        r.rgb.assign(size_t(kW) * kH * 3, 0);
-        if (!step(orvaExportToHostCopy(exporter, r.rgb.data(), kW, kW * 3, kH, nullptr), "export copy")) return;
+        r.rgb.assign(size_t(kCW) * kCH * 3, 0);
+        if (!step(orvaExportToHostCopy(exporter, r.rgb.data(), kCW, kCW * 3, kCH, nullptr), "export copy")) return;
     }();
     if (exporter) step(orvaExportToHostDestroy(exporter), "export destroy");
     if (decoder) step(orvaJpegDecoderDestroy(decoder), "decoder destroy");
     if (encoder) step(orvaJpegEncoderDestroy(encoder), "encoder destroy");
+    if (denoise) step(orvaDenoiseDestroy(denoise), "denoise destroy");
+    if (histogram) step(orvaHistogramDestroy(histogram), "histogram destroy");
+    if (crop) step(orvaCropDestroy(crop), "crop destroy");
+    if (flip) step(orvaAffineDestroy(flip), "flip destroy");
     if (debayer) step(orvaDebayerDestroy(debayer), "debayer destroy");
+    if (balance) step(orvaImageFiltersDestroy(balance), "white balance destroy");
     if (importer) step(orvaImportFromHostDestroy(importer), "import destroy");
     return r;
 }
@@ -112,6 +153,9 @@ protected:
     void SetUp() override {
         orvatest::DeviceTest::SetUp();
         ASSERT_EQ(orvaInit(1, false), ORVA_OK);
+        void* sdk = nullptr;
+        ASSERT_EQ(orvaGetSdkParametersHandle(&sdk), ORVA_OK);
+        ASSERT_EQ(orvaDenoiseLibraryInit(sdk), ORVA_OK);
         if (GetParam()) trace_ = std::make_unique<orvatest::TraceCapture>("sweep");
     }
     void TearDown() override {
@@ -123,7 +167,8 @@ protected:
     void expectCleanRun(const PipelineRun& clean, const std::string& what) {
         const PipelineRun again = runPipeline(frame_);
         EXPECT_EQ(again.status, ORVA_OK) << what << ": the next run failed at " << again.step;
-        EXPECT_TRUE(again.rgb == clean.rgb) << what << ": the next run's output differs";
+        EXPECT_TRUE(again.rgb == clean.rgb && again.histogram == clean.histogram)
+            << what << ": the next run's output differs";
     }
 
     // Runs the pipeline with one call armed to fail; what it left behind is
@@ -146,7 +191,7 @@ TEST_P(FaultSweep, EveryFailingCallIsReportedOnceAndCleansUp) {
     gpurt::control::reset();
     const PipelineRun clean = runPipeline(frame_);
     ASSERT_EQ(clean.status, ORVA_OK) << clean.step;
-    ASSERT_EQ(clean.rgb.size(), size_t(kW) * kH * 3);
+    ASSERT_EQ(clean.rgb.size(), size_t(kCW) * kCH * 3);
     unsigned long long counts[std::size(kKinds)];
     for (size_t k = 0; k < std::size(kKinds); ++k) counts[k] = gpurt::control::callCount(kKinds[k].call);
     const unsigned long long launches = gpurt::control::launchCount();
@@ -160,7 +205,7 @@ TEST_P(FaultSweep, EveryFailingCallIsReportedOnceAndCleansUp) {
             gpurt::control::failCall(kKinds[k].call, static_cast<int>(n), kKinds[k].error);
             const PipelineRun r = runFailing(what);
             if (r.status == ORVA_OK) {
-                EXPECT_TRUE(r.rgb == clean.rgb) << what << ": OK with other output";
+                EXPECT_TRUE(r.rgb == clean.rgb && r.histogram == clean.histogram) << what << ": OK with other output";
             }
             // Disarmed only: the thread's runtime state stays as the failure left it.
             gpurt::control::failCall(kKinds[k].call, 0, gpurt::Success);
