@@ -63,48 +63,49 @@ struct Source {
     ~Source() { space.release(); }
 };
 
-// A resizer for the job; its device bytes in *bytes.
-orvaResizerHandle_t makeResizer(Source& src, const Job& j, unsigned* bytes) {
+// A resizer for the job on a source of its own; ok false when Create failed.
+struct Component {
+    Source src;
     orvaResizerHandle_t h = nullptr;
-    orvaDeviceSurfaceBufferHandle_t dst = nullptr;
-    const double factor = std::max(2.0, std::max(double(j.w) / j.W, double(j.h) / j.H));
-    if (orvaResizerCreate(&h, j.w, j.h, std::max(j.W, 32u), std::max(j.H, 32u), factor, 0, 0, &src.buf, &dst) !=
-        ORVA_OK)
-        return nullptr;
-    orvaResizerGetAllocatedGpuMemorySize(h, bytes);
-    return h;
-}
+    unsigned bytes = 0;
+    bool ok = false;
+    explicit Component(const Job& j) : src(j) {
+        orvaDeviceSurfaceBufferHandle_t dst = nullptr;
+        const double factor = std::max(2.0, std::max(double(j.w) / j.W, double(j.h) / j.H));
+        ok = orvaResizerCreate(&h, j.w, j.h, std::max(j.W, 32u), std::max(j.H, 32u), factor, 0, 0, &src.buf, &dst) ==
+             ORVA_OK;
+        if (ok) orvaResizerGetAllocatedGpuMemorySize(h, &bytes);
+    }
+    ~Component() {
+        if (ok) orvaResizerDestroy(h);
+    }
+    bool run(const Job& j) const {
+        return orvaResizerTransformStretch(h, ORVA_LANCZOS, j.w, j.h, j.W, j.H) == ORVA_OK &&
+               gpurt::deviceSynchronize() == gpurt::Success;
+    }
+};
 
 void resize(benchmark::State& state, Job j, int threads) {
-    Source src(j);
-    unsigned bytes = 0;
-    orvaResizerHandle_t h = makeResizer(src, j, &bytes);
-    if (!h) {
+    Component c(j);
+    if (!c.ok) {
         state.SkipWithError("create failed");
         return;
     }
     const cv::Mat& in = frame(j.w, j.h, j.format == ORVA_RGB8);
     cv::Mat out;
     const int planes = j.format == ORVA_RGB16_PLANAR ? 3 : 1;
-    benchside::alternate(
-        state, threads, bytes / 1e6,
-        [&] {
-            return orvaResizerTransformStretch(h, ORVA_LANCZOS, j.w, j.h, j.W, j.H) == ORVA_OK &&
-                   gpurt::deviceSynchronize() == gpurt::Success;
-        },
-        [&] {
-            for (int p = 0; p < planes; ++p) cv::resize(in, out, cv::Size(int(j.W), int(j.H)), 0, 0, cv::INTER_LANCZOS4);
-            benchmark::DoNotOptimize(out.data);
-        });
-    orvaResizerDestroy(h);
+    benchside::alternate(state, threads, c.bytes / 1e6, [&] { return c.run(j); },
+                         [&] {
+                             for (int p = 0; p < planes; ++p)
+                                 cv::resize(in, out, cv::Size(int(j.W), int(j.H)), 0, 0, cv::INTER_LANCZOS4);
+                             benchmark::DoNotOptimize(out.data);
+                         });
 }
 
 // Pillow on one thread against the library on one worker (RGB8 only).
 void pillow(benchmark::State& state, Job j) {
-    Source src(j);
-    unsigned bytes = 0;
-    orvaResizerHandle_t h = makeResizer(src, j, &bytes);
-    if (!h) {
+    Component c(j);
+    if (!c.ok) {
         state.SkipWithError("create failed");
         return;
     }
@@ -121,13 +122,11 @@ void pillow(benchmark::State& state, Job j) {
     gpurt::control::setWorkerThreads(1);
     std::vector<double> a, b;
     for (auto _ : state) {
-        const double ta = benchside::millis([&] {
-            if (orvaResizerTransformStretch(h, ORVA_LANCZOS, j.w, j.h, j.W, j.H) != ORVA_OK ||
-                gpurt::deviceSynchronize() != gpurt::Success)
-                state.SkipWithError("transform failed");
-        });
+        bool ok = true;
+        const double ta = benchside::millis([&] { ok = c.run(j); });
         FILE* p = popen(cmd.c_str(), "r");
         double ms = 0;
+        if (!ok) state.SkipWithError("transform failed");
         if (!p || std::fscanf(p, "%lf", &ms) != 1) state.SkipWithError("Pillow (python3-pil) did not run");
         if (p) pclose(p);
         a.push_back(ta);
@@ -139,8 +138,7 @@ void pillow(benchmark::State& state, Job j) {
     state.counters["orvanta_ms"] = benchside::median(a);
     state.counters["peer_ms"] = benchside::median(b);
     state.counters["ratio"] = benchside::median(b) / std::max(benchside::median(a), 1e-9);
-    state.counters["device_MB"] = bytes / 1e6;
-    orvaResizerDestroy(h);
+    state.counters["device_MB"] = c.bytes / 1e6;
 }
 
 const Job kHalve24{ORVA_RGB8, 6000, 4000, 3000, 2000};

@@ -161,6 +161,21 @@ WeightGeneratorArgs generatorArgs(const DeviceBuffer<int32_t>& first, const Devi
                                int32_t(dstLen), float(scale), float(1.0 / g), float(3.0 * g)};
 }
 
+// One direction's weights, unless they were last made for these lengths
+// and this scale; the remembered values change only after a launch that
+// succeeded.
+template <class Kernel>
+void makeWeights(const char* name, const char* label, const DeviceBuffer<int32_t>& first,
+                 const DeviceBuffer<int32_t>& end, const DeviceBuffer<float>& weights, uint32_t taps, uint32_t srcLen,
+                 uint32_t dstLen, double scale, uint32_t& lastSrc, uint32_t& lastDst, double& lastScale) {
+    if (srcLen == lastSrc && dstLen == lastDst && scale == lastScale) return;
+    queueGenerator<Kernel>(name, generatorArgs(first, end, weights, taps, srcLen, dstLen, scale));
+    checkKernelLaunch(label);
+    lastSrc = srcLen;
+    lastDst = dstLen;
+    lastScale = scale;
+}
+
 }  // namespace
 
 template <int N>
@@ -210,15 +225,9 @@ int launchResizePipeline(ResizePlan& plan, const ResizeImageView& S, const Resiz
     const uint32_t w = S.width, h = S.height, W = D.width, H = D.height;
     const uint32_t P2 = roundUp4(uint64_t(E) * H);
 
-    if (h != plan.lastSrcHeight || H != plan.lastDstHeight || scaleY != plan.lastScaleY) {
-        queueGenerator<ResizeStage0<float, 32, 4>>(
-            "ResizeStage0", generatorArgs(plan.verticalFirst, plan.verticalEnd, plan.verticalWeights,
-                                          plan.verticalTaps, h, H, scaleY));
-        checkKernelLaunch("WeightGenerator 1");
-        plan.lastSrcHeight = h;
-        plan.lastDstHeight = H;
-        plan.lastScaleY = scaleY;
-    }
+    makeWeights<ResizeStage0<float, 32, 4>>("ResizeStage0", "WeightGenerator 1", plan.verticalFirst, plan.verticalEnd,
+                                            plan.verticalWeights, plan.verticalTaps, h, H, scaleY, plan.lastSrcHeight,
+                                            plan.lastDstHeight, plan.lastScaleY);
     launchVerticalResizePass<N>(plan, S.data, plan.verticalPassOutput.data(), w, H, S.pitch, false);
 
     const Rotate90Args left{plan.verticalPassOutput.data(), S.pitch / 4, plan.rotatedImage.data(), P2 / 4, w, H};
@@ -226,15 +235,9 @@ int launchResizePipeline(ResizePlan& plan, const ResizeImageView& S, const Resiz
     else queueRotate90<ResizeStageGray3<16, 16, E>>("ResizeStageGray3", left);
     checkKernelLaunch("TransposeKernel 1");
 
-    if (w != plan.lastSrcWidth || W != plan.lastDstWidth || scaleX != plan.lastScaleX) {
-        queueGenerator<ResizeStage4<float, 32, 4>>(
-            "ResizeStage4", generatorArgs(plan.horizontalFirst, plan.horizontalEnd, plan.horizontalWeights,
-                                          plan.horizontalTaps, w, W, scaleX));
-        checkKernelLaunch("WeightGenerator 2");
-        plan.lastSrcWidth = w;
-        plan.lastDstWidth = W;
-        plan.lastScaleX = scaleX;
-    }
+    makeWeights<ResizeStage4<float, 32, 4>>("ResizeStage4", "WeightGenerator 2", plan.horizontalFirst,
+                                            plan.horizontalEnd, plan.horizontalWeights, plan.horizontalTaps, w, W,
+                                            scaleX, plan.lastSrcWidth, plan.lastDstWidth, plan.lastScaleX);
     launchVerticalResizePass<N>(plan, plan.rotatedImage.data(), plan.horizontalPassOutput.data(), H, W, P2, true);
 
     const Rotate90Args right{plan.horizontalPassOutput.data(), P2 / 4, D.data, D.pitch / 4, H, W};
