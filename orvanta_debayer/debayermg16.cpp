@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "core/streamglobal.h"
 #include "debayerkernels.h"
@@ -200,6 +201,9 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
     uint16_t* gB = reinterpret_cast<uint16_t*>(a.greenAtBlue);
     uint16_t* dstG = reinterpret_cast<uint16_t*>(a.dstGreen);
     const int64_t w = 2 * int64_t(a.dstWidthWords), h = a.dstHeight;
+    // The planes of large frames bypass the caches: stage 2 reads them long
+    // after they would have been evicted.
+    const bool streamPlanes = uint64_t(a.dstPitchWords) * 4 * uint64_t(h) >= kStreamOutputBytes;
 
     // The cells' rows of pixels: margin-region rows 2 .. 33, positions
     // 2 .. 65.  Each row holds one kind of site (red or blue) and one kind
@@ -249,9 +253,9 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
             storeVector(&gVr[k], 1.0f / (bV * bV * bV + kEps));
         }
 
-        // The planes: one value per cell from the site (or green) of the row.
+        // The planes: one value per cell from the site (or green) of the row,
+        // eight cells a vector.
         const int64_t pcy = 16 * by + cy, pcx0 = 32 * bx;
-        const int site = sitePar, green = 1 - sitePar;
         float* hw0 = a.horizontalWeight[redRow ? 0 : 1] + uint64_t(pcy) * hp + uint64_t(pcx0);
         float* hw1 = a.horizontalWeight[redRow ? 2 : 3] + uint64_t(pcy) * hp + uint64_t(pcx0);
         float* vw0 = a.verticalWeight[redRow ? 0 : 1] + uint64_t(pcy) * vp + uint64_t(pcx0);
@@ -259,16 +263,35 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
         float* gwH = a.greenSiteWeight[ly == 0 ? 0 : 1] + uint64_t(pcy) * fp + uint64_t(pcx0);
         float* gwV = a.greenSiteWeight[ly == 0 ? 2 : 3] + uint64_t(pcy) * fp + uint64_t(pcx0);
         uint16_t* gg = (redRow ? gR : gB) + uint64_t(pcy) * gp + uint64_t(pcx0);
-        for (int cx = 0; cx < 32; ++cx) {
-            const int ks = 2 * cx + site, kg = 2 * cx + green;
-            hw0[cx] = wWr[ks];
-            hw1[cx] = wEr[ks];
-            vw0[cx] = wNr[ks];
-            vw1[cx] = wSr[ks];
-            gwH[cx] = gHr[kg];
-            gwV[cx] = gVr[kg];
-            gg[cx] = uint16_t(int32_t(gOut[ks]));
-        }
+        auto cells = [&](auto siteFirst) ORVA_BODY_INLINE {
+            constexpr bool sf = decltype(siteFirst)::value;
+            // Lanes 0, 2, .. (first) or 1, 3, .. of the 16 values from p.
+            auto pick = [](const float* p, auto first) ORVA_BODY_INLINE {
+                const vf32x8 lo = ldf(p), hi = ldf(p + kLanes);
+                if constexpr (decltype(first)::value) return __builtin_shufflevector(lo, hi, 0, 2, 4, 6, 8, 10, 12, 14);
+                else return __builtin_shufflevector(lo, hi, 1, 3, 5, 7, 9, 11, 13, 15);
+            };
+            const std::bool_constant<sf> atSite;
+            const std::bool_constant<!sf> atGreen;
+            for (int c = 0; c < 32; c += kLanes) {
+                auto put = [&](float* d, const vf32x8& v) ORVA_BODY_INLINE {
+                    if (streamPlanes) streamVector(d + c, v);
+                    else storeVector(d + c, v);
+                };
+                put(hw0, pick(wWr + 2 * c, atSite));
+                put(hw1, pick(wEr + 2 * c, atSite));
+                put(vw0, pick(wNr + 2 * c, atSite));
+                put(vw1, pick(wSr + 2 * c, atSite));
+                put(gwH, pick(gHr + 2 * c, atGreen));
+                put(gwV, pick(gVr + 2 * c, atGreen));
+                const vu16x8 g16 = __builtin_convertvector(
+                    __builtin_convertvector(pick(gOut + 2 * c, atSite), vi32x8), vu16x8);
+                if (streamPlanes) streamVector(gg + c, g16);
+                else storeVector(gg + c, g16);
+            }
+        };
+        if (sitePar == 0) cells(std::true_type{});
+        else cells(std::false_type{});
 
         // Destination green of the row's pixels inside the image: the
         // final green at the sites, the sample at the greens.
@@ -276,9 +299,19 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
         if (y < 0 || y >= h) continue;
         const int64_t x0 = ox, k0 = std::max<int64_t>(0, -x0), k1 = std::min<int64_t>(NP, w - x0);
         uint16_t* d = dstG + uint64_t(y) * dp;
+        if (k0 == 0 && k1 == NP) {
+            const vi32x8 lane{0, 1, 0, 1, 0, 1, 0, 1};
+            const vi32x8 isSite = lane == sitePar;
+            for (int k = 0; k < NP; k += kLanes) {
+                const vf32x8 v = isSite ? ldf(&gOut[k]) : ldf(&s[j + 7][k + 9]);
+                storeVector(d + x0 + k, __builtin_convertvector(__builtin_convertvector(v, vi32x8), vu16x8));
+            }
+            continue;
+        }
         for (int64_t k = k0; k < k1; ++k)
-            d[x0 + k] = uint16_t(int32_t(((k & 1) == site) ? gOut[k] : s[j + 7][k + 9]));
+            d[x0 + k] = uint16_t(int32_t(((k & 1) == sitePar) ? gOut[k] : s[j + 7][k + 9]));
     }
+    if (streamPlanes) streamFence();
 }
 
 // Stage 2 for pixels 64 bx .. 64 bx + 63 of rows 32 by .. 32 by + 31.  The
