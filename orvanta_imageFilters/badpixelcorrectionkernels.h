@@ -5,8 +5,6 @@
 // only the samples inside the frame's width are written.
 #pragma once
 
-#include "filtermath.h"  // first: no floating-point contraction in this file
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include <immintrin.h>
 #endif
 
+#include "filtermath.h"
 #include "gpurt/gpurt.h"
 #include "streamglobal.h"
 #include "surfaceformat.h"

@@ -3,7 +3,6 @@
 // is processed pixel by pixel up to the last whole pixel inside the pitch,
 // so a row whose width is not a multiple of 4 is never read or written past
 // its pitch.
-#include "filtermath.h"  // first: no floating-point contraction in this file
 #include "basecolorcorrectionkernelcode.h"
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <immintrin.h>
 #endif
 
+#include "filtermath.h"
 #include "orvaexception.h"
 #include "surfaceformat.h"
 #include "wordrows.h"

@@ -2,21 +2,12 @@
 // kernel bodies: the saturating conversions of the filters, the byte
 // selector of the tone curve, and a fused-multiply-add code path.
 //
-// The sources that include this header are compiled without floating-point
-// contraction: every fused multiply-add in them is an explicit std::fmaf.
-// Where the processor has FMA and AVX2 the block bodies run compiled for
-// it, so std::fmaf is one instruction; elsewhere it is the library call.
-// Both give the same, exactly rounded, results.
-//
-// Include this header first: the contraction setting below applies to the
-// functions defined after it.
+// The sources that use it are compiled without floating-point contraction
+// (-ffp-contract=off, CMakeLists.txt): every fused multiply-add in them is
+// an explicit std::fmaf.  Where the processor has FMA and AVX2 the block
+// bodies run compiled for it, so std::fmaf is one instruction; elsewhere it
+// is the library call.  Both give the same, exactly rounded, results.
 #pragma once
-
-#if defined(__clang__)
-#pragma clang fp contract(off)
-#elif defined(__GNUC__)
-#pragma GCC optimize("fp-contract=off")
-#endif
 
 #include <cstdint>
 

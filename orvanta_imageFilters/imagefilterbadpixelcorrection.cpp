@@ -1,5 +1,4 @@
 // Bad-pixel correction family: its classes for the one-channel formats.
-#include "filtermath.h"  // first: no floating-point contraction in this file
 #include "imagefilterbadpixelcorrection.h"
 
 #include "imagefilterfactory.h"

@@ -1,5 +1,4 @@
 // Base colour correction family: its classes for the six source formats.
-#include "filtermath.h"  // first: no floating-point contraction in this file
 #include "imagefilterbasecolorcorrection.h"
 
 #include "imagefilterfactory.h"

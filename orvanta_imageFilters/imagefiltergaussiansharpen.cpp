@@ -1,5 +1,4 @@
 // Gaussian sharpen family: its classes for 8-bit gray and RGB8.
-#include "filtermath.h"  // first: no floating-point contraction in this file
 #include "imagefiltergaussiansharpen.h"
 
 #include "imagefilterfactory.h"

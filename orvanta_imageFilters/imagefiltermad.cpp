@@ -1,6 +1,5 @@
 // SAM family: its classes for the one-channel formats (type 32 refuses
 // 8-bit sources in the factory).
-#include "filtermath.h"  // first: no floating-point contraction in this file
 #include "imagefiltermad.h"
 
 #include "imagefilterfactory.h"

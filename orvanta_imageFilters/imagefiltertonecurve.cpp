@@ -1,5 +1,4 @@
 // Tone curve family: its class for three-plane 16-bit RGB.
-#include "filtermath.h"  // first: no floating-point contraction in this file
 #include "imagefiltertonecurve.h"
 
 #include "imagefilterfactory.h"

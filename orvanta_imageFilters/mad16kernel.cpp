@@ -1,5 +1,4 @@
 // SAM kernels of 16-bit containers, with 8-bit or 16-bit black shifts.
-#include "filtermath.h"  // first: no floating-point contraction in this file
 #include "madkernelbody.h"
 
 #define ORVA_MAD16_INSTANCE(B, BITS)                                                                 \

@@ -1,5 +1,4 @@
 // 8-bit SAM kernel.
-#include "filtermath.h"  // first: no floating-point contraction in this file
 #include "madkernelbody.h"
 
 template void madRow<uint8_t, int8_t, 8>(const uint8_t*, uint32_t, uint8_t*, uint32_t, uint32_t, const uint8_t*,

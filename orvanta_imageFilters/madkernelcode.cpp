@@ -1,7 +1,7 @@
 // SAM launchers: 256 threads a block, four samples by eight rows a thread.
-#include "filtermath.h"  // first: no floating-point contraction in this file
 #include "madkernelcode.h"
 
+#include "filtermath.h"
 #include "orvaexception.h"
 #include "streamglobal.h"
 #include "surfaceformat.h"

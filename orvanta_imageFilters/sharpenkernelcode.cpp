@@ -1,7 +1,6 @@
 // Gaussian sharpen kernels.  A block computes 128 pixels of its rows; rows
 // above the first and below the last are the first and last rows, and the
 // first and last pixels of a row are their own outer neighbours.
-#include "filtermath.h"  // first: no floating-point contraction in this file
 #include "sharpenkernelcode.h"
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <immintrin.h>
 #endif
 
+#include "filtermath.h"
 #include "orvaexception.h"
 #include "streamglobal.h"
 #include "wordrows.h"

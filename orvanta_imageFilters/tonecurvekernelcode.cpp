@@ -1,12 +1,12 @@
 // Tone curve kernel: the curve on the largest and smallest component of each
 // pixel, the middle component placed between them in its old proportion.
-#include "filtermath.h"  // first: no floating-point contraction in this file
 #include "tonecurvekernelcode.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "filtermath.h"
 #include "orvaexception.h"
 #include "streamglobal.h"
 #include "wordrows.h"
