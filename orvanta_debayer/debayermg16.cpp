@@ -314,12 +314,140 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
     if (streamPlanes) streamFence();
 }
 
+// Stage 2 of a block that lies in neither the last grid column nor the
+// last grid row, from its staged samples sv (pixels X0 - 2 .., Y0 - 2 ..,
+// X0 = 64 bx, Y0 = 32 by).  Pixel x of a row is x = X0 - 2 + 2m + lx: the
+// cell column 32 bx + m and the parity lx.  The samples are split by
+// column parity, so that a row's sites (and its greens) are consecutive
+// cells; every stage then takes eight cells a vector, with the scalar
+// walk's expressions in its order.
+template <int pattern, int depth>
+inline ORVA_BODY_INLINE void mgStage2Interior(const MGStage2Args& a, const float (&sv)[36][68], int64_t bx,
+                                              int64_t by) {
+    using Ph = MGPhase<pattern>;
+    constexpr int SH = 36, CM = 48;  // cells of a row: m in 0 .. 41 read, the rest zero
+    const int64_t X0 = 64 * bx, Y0 = 32 * by;
+    const uint64_t k0 = uint64_t(32 * bx);
+    alignas(32) float P[2][SH][CM];  // samples by column parity
+    for (int j = 0; j < SH; ++j) {
+        for (int m = 0; m < 34; ++m) {
+            P[0][j][m] = sv[j][2 * m];
+            P[1][j][m] = sv[j][2 * m + 1];
+        }
+        for (int m = 34; m < CM; ++m) P[0][j][m] = P[1][j][m] = 0.0f;
+    }
+    const uint16_t* gRp = reinterpret_cast<const uint16_t*>(a.greenAtRed);
+    const uint16_t* gBp = reinterpret_cast<const uint16_t*>(a.greenAtBlue);
+    const uint64_t gp = 2 * uint64_t(a.greenPitch);
+    auto cell = [](int64_t v) ORVA_BODY_INLINE { return uint64_t((v + 2) >> 1); };
+    auto greens = [](const uint16_t* p) ORVA_BODY_INLINE {
+        return __builtin_convertvector(__builtin_convertvector(loadVector<vu16x8>(p), vi32x8), vf32x8);
+    };
+
+    // Red at the blue sites and blue at the red sites of rows Y0 - 1 ..
+    // Y0 + 32, columns X0 - 1 .. X0 + 64: O[j][m], j the staged row, for the
+    // site of cell m.
+    alignas(32) float O[SH][CM];
+    for (int j = 1; j < SH - 1; ++j) {
+        const int64_t y = Y0 - 2 + j;
+        const bool red = (y & 1) == Ph::py;
+        const int sp = red ? Ph::px : 1 - Ph::px, op = 1 - sp;
+        const int idx = red ? 0 : 1;
+        const uint64_t c = cell(y);
+        const float* hW = a.horizontalWeight[idx] + c * a.horizontalPitch + k0;
+        const float* hE = a.horizontalWeight[idx + 2] + c * a.horizontalPitch + k0;
+        const float* vN = a.verticalWeight[idx] + c * a.verticalPitch + k0;
+        const float* vS = a.verticalWeight[idx + 2] + c * a.verticalPitch + k0;
+        const uint16_t* own = (red ? gRp : gBp) + c * gp + k0;
+        const uint16_t* up = (red ? gBp : gRp) + cell(y - 1) * gp + k0;
+        const uint16_t* down = (red ? gBp : gRp) + cell(y + 1) * gp + k0;
+        // The sites from X0 - 1: cells from 1 - sp; the diagonal sites of the
+        // other colour lie in cells m + sp - 1 and m + sp.
+        for (int m = 1 - sp; m < 1 - sp + 40; m += kLanes) {
+            const vf32x8 wW = ldf(hW + m), wE = ldf(hE + m), wN = ldf(vN + m), wS = ldf(vS + m);
+            const vf32x8 r = 1.0f / (2.0f * wW + 2.0f * wE + 2.0f * wN + 2.0f * wS);
+            const int kl = m + sp - 1, kr = m + sp;
+            const vf32x8 dUL = greens(up + kl) - ldf(&P[op][j - 1][kl]);
+            const vf32x8 dDL = greens(down + kl) - ldf(&P[op][j + 1][kl]);
+            const vf32x8 dUR = greens(up + kr) - ldf(&P[op][j - 1][kr]);
+            const vf32x8 dDR = greens(down + kr) - ldf(&P[op][j + 1][kr]);
+            storeVector(&O[j][m], quantiseLanes<depth>(greens(own + m) - (wW + wN) * r * dUL -
+                                                       (wW + wS) * r * dDL - (wE + wN) * r * dUR -
+                                                       (wE + wS) * r * dDR));
+        }
+    }
+
+    uint16_t* redPlane = reinterpret_cast<uint16_t*>(a.dstRed);
+    uint16_t* bluePlane = reinterpret_cast<uint16_t*>(a.dstBlue);
+    const uint64_t dp = 2 * uint64_t(a.dstPitchWords);
+    const bool stream = uint64_t(dp) * 2 * uint64_t(a.dstHeight) >= kStreamOutputBytes &&
+                        ((reinterpret_cast<uintptr_t>(redPlane) | reinterpret_cast<uintptr_t>(bluePlane) |
+                          uintptr_t(2 * dp)) & 15) == 0;
+    auto toSamples = [](const vf32x8& v) ORVA_BODY_INLINE {
+        return __builtin_convertvector(__builtin_convertvector(v, vi32x8), vu16x8);
+    };
+    for (int j = 2; j < SH - 2; ++j) {
+        const int64_t y = Y0 - 2 + j;
+        const bool redRow = (y & 1) == Ph::py;
+        const int sp = redRow ? Ph::px : 1 - Ph::px, gq = 1 - sp;
+        const bool top = (y & 1) == 0;
+        const uint64_t c = cell(y);
+        const float* wH = a.greenSiteWeight[top ? 0 : 1] + c * a.greenSitePitch + k0;
+        const float* wV = a.greenSiteWeight[top ? 2 : 3] + c * a.greenSitePitch + k0;
+        const uint16_t* gRow = (redRow ? gRp : gBp) + c * gp + k0;
+        const uint16_t* gUp = (redRow ? gBp : gRp) + cell(y - 1) * gp + k0;
+        const uint16_t* gDown = (redRow ? gBp : gRp) + cell(y + 1) * gp + k0;
+        uint16_t* rd = redPlane + uint64_t(y) * dp + uint64_t(X0);
+        uint16_t* bl = bluePlane + uint64_t(y) * dp + uint64_t(X0);
+        // Cells 1 .. 32 hold the row's pixels X0 .. X0 + 63.
+        for (int m = 1; m < 33; m += kLanes) {
+            // The site of the cell: the sample and the other colour.
+            const vf32x8 site = ldf(&P[sp][j][m]), other = ldf(&O[j][m]);
+            // The green of the cell; beside it sites of this row's colour
+            // (cells m - sp and m - sp + 1), above and below the other colour's.
+            const vf32x8 wh = ldf(wH + m), wv = ldf(wV + m), s0 = ldf(&P[gq][j][m]);
+            const int kl = m - sp, kr = m - sp + 1;
+            const vf32x8 gl = greens(gRow + kl), gr = greens(gRow + kr);
+            const vf32x8 gu = greens(gUp + m), gd = greens(gDown + m);
+            const vf32x8 hSl = gl - ldf(&P[sp][j][kl]), hSr = gr - ldf(&P[sp][j][kr]);
+            const vf32x8 hOl = gl - ldf(&O[j][kl]), hOr = gr - ldf(&O[j][kr]);
+            const vf32x8 vSu = gu - ldf(&P[gq][j - 1][m]), vSd = gd - ldf(&P[gq][j + 1][m]);
+            const vf32x8 vOu = gu - ldf(&O[j - 1][m]), vOd = gd - ldf(&O[j + 1][m]);
+            const vf32x8 den = 2.0f * wh + 2.0f * wv + kEps;
+            vf32x8 gRed, gBlue;
+            if (redRow) {
+                gRed = quantiseLanes<depth>(s0 - (wh * (hSl + hSr) + wv * (vOu + vOd)) / den);
+                gBlue = quantiseLanes<depth>(s0 - (wh * (hOl + hOr) + wv * (vSu + vSd)) / den);
+            } else {
+                gRed = quantiseLanes<depth>(s0 - (wh * (hOl + hOr) + wv * (vSu + vSd)) / den);
+                gBlue = quantiseLanes<depth>(s0 - (wh * (hSl + hSr) + wv * (vOu + vOd)) / den);
+            }
+            const vf32x8 sRed = redRow ? site : other, sBlue = redRow ? other : site;
+            // Pixel pairs (site, green) or (green, site) as 16 samples.
+            auto pairs = [&](const vf32x8& siteV, const vf32x8& greenV) ORVA_BODY_INLINE {
+                const vu16x8 a8 = toSamples(sp == 0 ? siteV : greenV), b8 = toSamples(sp == 0 ? greenV : siteV);
+                return __builtin_shufflevector(a8, b8, 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+            };
+            const vu16x16 outR = pairs(sRed, gRed), outB = pairs(sBlue, gBlue);
+            const int at = 2 * (m - 1);
+            if (stream) {
+                streamVector(rd + at, outR);
+                streamVector(bl + at, outB);
+            } else {
+                storeVector(rd + at, outR);
+                storeVector(bl + at, outB);
+            }
+        }
+    }
+    if (stream) streamFence();
+}
+
 // Stage 2 for pixels 64 bx .. 64 bx + 63 of rows 32 by .. 32 by + 31.  The
 // block's source samples (and a margin of 2) are staged as floats; each row
 // is walked by the parity of its sites, so no pixel tests its kind.
 template <int pattern, int depth>
 inline ORVA_BODY_INLINE void mgStage2Block(const MGStage2Args& a, const MirroredImage<uint16_t>& image, int64_t bx,
-                                           int64_t by) {
+                                           int64_t by, bool interior) {
     using Ph = MGPhase<pattern>;
     const int64_t w = 2 * int64_t(a.dstWidthWords), h = a.dstHeight;
     const int64_t X0 = 64 * bx, X1 = std::min<int64_t>(X0 + 64, w);
@@ -345,6 +473,10 @@ inline ORVA_BODY_INLINE void mgStage2Block(const MGStage2Args& a, const Mirrored
         } else {
             image.fetch(r, c0, sw, sv[j]);
         }
+    }
+    if (interior) {
+        mgStage2Interior<pattern, depth>(a, sv, bx, by);
+        return;
     }
     auto S = [&](int64_t x, int64_t y) ORVA_BODY_INLINE { return sv[y - Y0 + 2][x - X0 + 2]; };
     auto cell = [](int64_t x) ORVA_BODY_INLINE { return uint64_t((x + 2) >> 1); };
@@ -469,7 +601,12 @@ struct MGKernel2 {
     MGStage2Args a;
     MirroredImage<uint16_t> image;
     void operator()(const gpurt::BlockIdx& b) const {
-        runForCpu([&]() ORVA_BODY_INLINE { mgStage2Block<pattern, depth>(a, image, b.blockIdx.x, b.blockIdx.y); });
+        // Blocks of neither the last grid column nor the last grid row: whole
+        // rows of cells, no bounds.
+        const bool interior = b.blockIdx.x + 1 < b.gridDim.x && b.blockIdx.y + 1 < b.gridDim.y;
+        runForCpu([&]() ORVA_BODY_INLINE {
+            mgStage2Block<pattern, depth>(a, image, b.blockIdx.x, b.blockIdx.y, interior);
+        });
     }
 };
 
