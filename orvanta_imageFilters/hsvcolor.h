@@ -46,14 +46,14 @@ inline float hslLightness(const Range& c) { return (c.max + c.min) * 0.5f; }
 inline float hslSaturation(const Range& c, float lightness) {
     const float den = 1.0f - std::fabs(c.max + c.min - 1.0f);
     const float s = c.d / (den == 0.0f ? 1.0f : den);
-    return (lightness == 0.0f) | (c.d == 0.0f) ? 0.0f : s;
+    return ((lightness == 0.0f) | (c.d == 0.0f)) ? 0.0f : s;
 }
 
 // Degrees into [0, 360).  A slightly negative hue wraps to 360.0 in float;
 // that is the same hue as 0, which keeps the sector below 6.
 inline float wrapDegrees(float h) {
     const float w = h - 360.0f * std::floor(h / 360.0f);
-    return (w >= 360.0f) | !(w >= 0.0f) ? 0.0f : w;
+    return ((w >= 360.0f) | !(w >= 0.0f)) ? 0.0f : w;
 }
 
 inline float clamp01(float v) { return v > 1.0f ? 1.0f : (v >= 0.0f ? v : 0.0f); }
@@ -84,7 +84,7 @@ inline float hslChannel(float p2, float q2, float t) {
     t = t > 1.0f ? t - 1.0f : t;
     const float t6 = 6.0f * t;
     const float ramp = p2 + (q2 - p2) * (t6 < 1.0f ? t6 : 4.0f - t6);
-    const float v = (t6 >= 1.0f) & (t6 < 3.0f) ? q2 : ramp;
+    const float v = ((t6 >= 1.0f) & (t6 < 3.0f)) ? q2 : ramp;
     return t6 >= 4.0f ? p2 : v;
 }
 
