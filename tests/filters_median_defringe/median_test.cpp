@@ -94,6 +94,28 @@ TEST_F(MedianFilter, GrayFramesMatchOpenCv) {
     }
 }
 
+// Planes of 8 MB and more are written past the caches, in 16-byte pieces
+// where a row starts on them: rows of aligned and of unaligned pitch.
+TEST_F(MedianFilter, LargeFramesMatchOpenCv) {
+    const uint32_t sizes[][2] = {{2048, 2100}, {2049, 2101}};
+    orvatest::OwnedSurface src(ORVA_I16, 2060, 2110);
+    Filter f(ORVA_MEDIAN, nullptr, 2060, 2110, src.handle());
+    ASSERT_EQ(f.status, ORVA_OK);
+    std::mt19937 rng(9);
+    for (const auto& size : sizes) {
+        const uint32_t w = size[0], h = size[1];
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        ASSERT_GE(size_t(2) * (w + 1) * h, size_t(8) << 20);
+        const Plane in = planeio::randomPlane(w, h, 65535, rng);
+        planeio::writePlanes(src.surface, {in}, w, h);
+        planeio::fillSentinel(*f.dst);
+        ASSERT_EQ(f.transform(nullptr, w, h), ORVA_OK);
+        const planeio::ReadBack out = planeio::readPlanes(*f.dst);
+        ASSERT_EQ(out.planes[0], opencvMedian(in, w, h));
+        planeio::expectNothingPastImage(*f.dst, out);
+    }
+}
+
 // The three planes of a planar surface come out as three gray frames of the
 // same samples do.
 TEST_F(MedianFilter, PlanarSurfacesFilterEachPlaneAsGray) {
