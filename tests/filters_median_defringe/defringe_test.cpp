@@ -399,6 +399,18 @@ TEST_F(DefringeFilter, RefusedRecordsChangeNothing) {
     }
 }
 
+// A device allocation that fails at Create leaves nothing behind.
+TEST_F(DefringeFilter, FailedAllocationLeavesNothing) {
+    orvatest::OwnedSurface src(ORVA_RGB12_PLANAR, 300, 200);
+    const size_t before = gpurt::control::liveDeviceAllocations();
+    const orvaDefringe_t rec = record(39, 45.0f, 30.0f, 0.1f);
+    gpurt::control::failCall(gpurt::control::Call::Malloc, 1, gpurt::ErrorMemoryAllocation);
+    Filter f(ORVA_DEFRINGE, &rec, 300, 200, src.handle());
+    EXPECT_EQ(f.status, ORVA_INSUFFICIENT_DEVICE_MEMORY);
+    EXPECT_EQ(f.dst, nullptr);
+    EXPECT_EQ(gpurt::control::liveDeviceAllocations(), before);
+}
+
 // A launch that fails is reported under its step's label; the filter stays
 // usable.
 TEST_F(DefringeFilter, LaunchFailuresNameTheStep) {
