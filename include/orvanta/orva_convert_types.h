@@ -7,7 +7,8 @@
 
 ORVA_EXTERN_C_BEGIN
 
-/* Packing of two 12-bit pixels p0, p1 in three bytes b0, b1, b2. */
+/** Packing of two 12-bit pixels p0, p1 (left to right) in three bytes b0,
+    b1, b2 (a 32-bit code). */
 typedef enum {
     /* p0 = b0 + ((b1 & 0x0F) << 8), p1 = (b1 >> 4) + (b2 << 4) */
     ORVA_RAW_XIMEA_12 = 0,
@@ -15,6 +16,7 @@ typedef enum {
     ORVA_RAW_POINT_GRAY_12 = 1
 } orvaRawFormat_t;
 
+/** Conversion of a surface converter (a 32-bit code; see orvaSurfaceConverterCreate). */
 typedef enum {
     ORVA_CONVERTER_BIT_DEPTH = 0,
     ORVA_CONVERTER_SELECT_CHANNEL = 1,
@@ -23,27 +25,30 @@ typedef enum {
     ORVA_CONVERTER_BAYER_TO_RGB = 4
 } orvaSurfaceConverterType_t;
 
+/** Channel picked by ORVA_CONVERTER_SELECT_CHANNEL (a 32-bit code). */
 typedef enum {
     ORVA_CHANNEL_R = 0,
     ORVA_CHANNEL_G = 1,
     ORVA_CHANNEL_B = 2
 } orvaChannelType_t;
 
-/* Static parameters of ORVA_CONVERTER_BIT_DEPTH. */
+/** Static parameters of ORVA_CONVERTER_BIT_DEPTH (4 bytes). */
 typedef struct {
-    uint32_t bitsPerChannel; /* target significant bits per channel */
+    uint32_t bitsPerChannel; /**< significant bits of the destination: 8, 12, 16; 10 or 14 (gray
+                                  only); any other value is taken as 8 */
 } orvaBitDepthConverter_t;
 
-/* Static parameters of ORVA_CONVERTER_SELECT_CHANNEL. */
+/** Static parameters of ORVA_CONVERTER_SELECT_CHANNEL (4 bytes). */
 typedef struct {
-    orvaChannelType_t channel;
+    orvaChannelType_t channel; /**< ORVA_CHANNEL_R .. ORVA_CHANNEL_B */
 } orvaSelectChannel_t;
 
-/* Static parameters of ORVA_CONVERTER_RGB_TO_GRAY. */
+/** Static parameters of ORVA_CONVERTER_RGB_TO_GRAY (12 bytes): gray = cR R +
+    cG G + cB B, in the source's units (0.299, 0.587, 0.114 for BT.601 luma). */
 typedef struct {
-    float coefficientR;
-    float coefficientG;
-    float coefficientB;
+    float coefficientR; /**< offset 0 */
+    float coefficientG; /**< offset 4 */
+    float coefficientB; /**< offset 8 */
 } orvaRgbToGrayscale_t;
 
 /* Handles: opaque, owned by the application between Create and Destroy. */
