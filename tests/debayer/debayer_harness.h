@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -123,6 +125,16 @@ inline size_t mismatches(const dbref::Rgb& a, const dbref::Rgb& b, std::string* 
                     ++n;
                 }
     return n;
+}
+
+// The largest difference between two images, over the three channels.
+inline int maxDiff(const dbref::Rgb& a, const dbref::Rgb& b) {
+    int d = 0;
+    const dbref::Image* A[3] = {&a.r, &a.g, &a.b};
+    const dbref::Image* B[3] = {&b.r, &b.g, &b.b};
+    for (int c = 0; c < 3; ++c)
+        for (size_t i = 0; i < A[c]->v.size(); ++i) d = std::max(d, std::abs(A[c]->v[i] - B[c]->v[i]));
+    return d;
 }
 
 }  // namespace dbtest

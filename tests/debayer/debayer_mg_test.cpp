@@ -18,14 +18,7 @@ using dbtest::demosaic;
 
 namespace {
 
-int maxDiff(const Rgb& a, const Rgb& b) {
-    int d = 0;
-    const Image* A[3] = {&a.r, &a.g, &a.b};
-    const Image* B[3] = {&b.r, &b.g, &b.b};
-    for (int c = 0; c < 3; ++c)
-        for (size_t i = 0; i < A[c]->v.size(); ++i) d = std::max(d, std::abs(A[c]->v[i] - B[c]->v[i]));
-    return d;
-}
+using dbtest::maxDiff;
 
 class MgDevice : public ::testing::Test {
 protected:

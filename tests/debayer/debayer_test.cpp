@@ -312,6 +312,68 @@ TEST(Debayer, FramesSmallerThanTheBorder) {
     }
 }
 
+// The result of an algorithm against its reference: HQLI and DFPD bit for
+// bit, MG (single-precision sums) within 1.
+void expectMatchesReference(orvaDebayerType_t type, uint32_t format, int pattern, const Image& m,
+                            const dbtest::Run& r) {
+    const int L = maxValueOf(format);
+    const std::string what = std::string(typeName(type)) + " format " + std::to_string(format) + " pattern " +
+                             std::to_string(pattern) + " " + std::to_string(m.w) + "x" + std::to_string(m.h);
+    ASSERT_EQ(ORVA_OK, r.transform) << what;
+    std::string first;
+    if (type == ORVA_MG) {
+        EXPECT_LE(dbtest::maxDiff(r.out, dbref::mg(m, pattern, format == 2 ? 12 : 16)), 1) << what;
+    } else {
+        EXPECT_EQ(0u, dbtest::mismatches(r.out, reference(type, m, pattern, L), &first)) << what << " " << first;
+    }
+    EXPECT_EQ(0u, r.guardBad) << what;
+}
+
+// Frames around the width of each algorithm's mirrored border (2, 6 and
+// 12): the blocks that mirror the edge rows and columns into their own
+// tiles reach across both edges at once, or just meet the first rows and
+// columns that are read straight from the image.
+TEST(Debayer, FramesAroundTheBorderSize) {
+    struct Case { orvaDebayerType_t type; int border; };
+    for (const Case c : {Case{ORVA_HQLI, 2}, Case{ORVA_DFPD, 6}, Case{ORVA_MG, 12}}) {
+        const int a = c.border;
+        const int sides[] = {a - 1, a, a + 1, 2 * a, 2 * a + 1, 2 * a + 3};
+        for (uint32_t format : {0u, 2u, 4u}) {
+            if (c.type == ORVA_MG && format == 0) continue;
+            const int L = maxValueOf(format);
+            for (int w : sides)
+                for (int h : sides) {
+                    const int width = c.type == ORVA_MG ? (w + 1) & ~1 : w;  // MG takes even widths
+                    for (int pattern = 1; pattern <= 4; ++pattern) {
+                        const Image m = dbref::noise(width, h, L, unsigned(width * 131 + h * 7 + pattern));
+                        expectMatchesReference(c.type, format, pattern, m, demosaic(c.type, format, 64, 64, pattern, m));
+                    }
+                }
+        }
+    }
+}
+
+// A source whose last row ends exactly where its device block ends: the
+// rows are pitch bytes with no padding, and the image is a whole number of
+// the runtime's 512-byte allocation units, so a read past the image is a
+// read past the block (the sanitizer build reports it).
+TEST(Debayer, SourceEndingAtItsDeviceBlockIsReadWithinIt) {
+    struct Case { orvaDebayerType_t type; uint32_t format; int w, h; };
+    const Case cases[] = {
+        {ORVA_HQLI, 0, 256, 66}, {ORVA_HQLI, 2, 192, 64}, {ORVA_HQLI, 4, 128, 68}, {ORVA_DFPD, 0, 128, 68},
+        {ORVA_DFPD, 2, 256, 66}, {ORVA_DFPD, 4, 192, 64}, {ORVA_MG, 2, 256, 66},   {ORVA_MG, 4, 192, 64},
+    };
+    for (const Case& c : cases) {
+        const uint64_t rowBytes = uint64_t(c.w) * surfaceBytesPerChannel(c.format);
+        ASSERT_EQ(rowBytes, surfacePitch(c.format, uint32_t(c.w)));
+        ASSERT_EQ(0u, rowBytes * uint64_t(c.h) % 512);
+        for (int pattern = 1; pattern <= 4; ++pattern) {
+            const Image m = dbref::noise(c.w, c.h, maxValueOf(c.format), unsigned(c.w + c.h + pattern));
+            expectMatchesReference(c.type, c.format, pattern, m, demosaic(c.type, c.format, c.w, c.h, pattern, m));
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
