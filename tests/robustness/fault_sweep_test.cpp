@@ -1,6 +1,6 @@
 // A camera pipeline through the public interface (import, white balance,
-// debayer, flip, crop, histogram, wavelet denoise, JPEG encode, JPEG decode,
-// export), run once clean and then once for every
+// debayer, flip, crop, histogram, wavelet denoise, Lanczos resize, JPEG
+// encode, JPEG decode, export), run once clean and then once for every
 // runtime call it makes with that call failing: each run either fails with a
 // status or (where the failed call does not matter) gives the clean output,
 // leaves no device or page-locked block behind, and the next clean run
@@ -21,7 +21,8 @@ namespace {
 using gpurt::control::Call;
 
 constexpr unsigned kW = 128, kH = 96;      // the raw frame
-constexpr unsigned kCW = 112, kCH = 80;    // the crop that is encoded
+constexpr unsigned kCW = 112, kCH = 80;    // the crop
+constexpr unsigned kRW = 96, kRH = 69;     // the crop resized (aspect kept): what is encoded
 
 std::vector<uint8_t> bayerFrame() {
     std::vector<uint8_t> f(kW * kH);
@@ -55,12 +56,13 @@ PipelineRun runPipeline(const std::vector<uint8_t>& frame) {
     orvaCropHandle_t crop = nullptr;
     orvaHistogramHandle_t histogram = nullptr;
     orvaDenoiseHandle_t denoise = nullptr;
+    orvaResizerHandle_t resizer = nullptr;
     orvaJpegEncoderHandle_t encoder = nullptr;
     orvaJpegDecoderHandle_t decoder = nullptr;
     orvaExportToHostHandle_t exporter = nullptr;
     orvaDeviceSurfaceBufferHandle_t raw = nullptr, balanced = nullptr, rgb = nullptr, flipped = nullptr,
-                                    cropped = nullptr, clean = nullptr, decoded = nullptr;
-    std::vector<uint8_t> stream(ORVA_JPEG_MAX_BYTESTREAM_SIZE(kCW, kCH));
+                                    cropped = nullptr, clean = nullptr, resized = nullptr, decoded = nullptr;
+    std::vector<uint8_t> stream(ORVA_JPEG_MAX_BYTESTREAM_SIZE(kRW, kRH));
     std::vector<uint8_t> file;
 
     [&] {
@@ -94,27 +96,36 @@ PipelineRun runPipeline(const std::vector<uint8_t>& frame) {
             for (auto& level : shrink.thresholdsPerLevel) level[k] = 1.0f;
         }
         if (!step(orvaDenoiseTransform(denoise, &shrink, kCW, kCH), "denoise")) return;
-        if (!step(orvaJpegEncoderCreate(&encoder, kCW, kCH, clean), "encoder create")) return;
+        if (!step(orvaResizerCreate(&resizer, kCW, kCH, kRW, kRH, 2.0, 0.0f, 0.0f, clean, &resized), "resizer create"))
+            return;
+        unsigned resizedHeight = 0;
+        if (!step(orvaResizerTransform(resizer, ORVA_LANCZOS, kCW, kCH, kRW, &resizedHeight), "resize")) return;
+        if (resizedHeight != kRH) {
+            step(ORVA_INTERNAL_ERROR, "resize height");
+            return;
+        }
+        if (!step(orvaJpegEncoderCreate(&encoder, kRW, kRH, resized), "encoder create")) return;
         orvaJfifInfo_t info;
         std::memset(&info, 0, sizeof info);
         info.jpegFmt = ORVA_JPEG_420;
         info.h_Bytestream = stream.data();
-        info.width = kCW;
-        info.height = kCH;
+        info.width = kRW;
+        info.height = kRH;
         if (!step(orvaJpegEncode(encoder, 90, &info), "encode")) return;
         file = jfif::writeFile(info);
         orvaJfifInfo_t parsed;
         if (!step(jfif::parseFile(file.data(), file.size(), &parsed), "parse")) return;
-        if (!step(orvaJpegDecoderCreate(&decoder, ORVA_RGB8, kCW, kCH, true, &decoded), "decoder create")) return;
+        if (!step(orvaJpegDecoderCreate(&decoder, ORVA_RGB8, kRW, kRH, true, &decoded), "decoder create")) return;
         if (!step(orvaJpegDecode(decoder, &parsed), "decode")) return;
         orvaSurfaceFormat_t fmt;
         if (!step(orvaExportToHostCreate(&exporter, &fmt, decoded), "export create")) return;
-        r.rgb.assign(size_t(kCW) * kCH * 3, 0);
-        if (!step(orvaExportToHostCopy(exporter, r.rgb.data(), kCW, kCW * 3, kCH, nullptr), "export copy")) return;
+        r.rgb.assign(size_t(kRW) * kRH * 3, 0);
+        if (!step(orvaExportToHostCopy(exporter, r.rgb.data(), kRW, kRW * 3, kRH, nullptr), "export copy")) return;
     }();
     if (exporter) step(orvaExportToHostDestroy(exporter), "export destroy");
     if (decoder) step(orvaJpegDecoderDestroy(decoder), "decoder destroy");
     if (encoder) step(orvaJpegEncoderDestroy(encoder), "encoder destroy");
+    if (resizer) step(orvaResizerDestroy(resizer), "resizer destroy");
     if (denoise) step(orvaDenoiseDestroy(denoise), "denoise destroy");
     if (histogram) step(orvaHistogramDestroy(histogram), "histogram destroy");
     if (crop) step(orvaCropDestroy(crop), "crop destroy");
@@ -191,7 +202,7 @@ TEST_P(FaultSweep, EveryFailingCallIsReportedOnceAndCleansUp) {
     gpurt::control::reset();
     const PipelineRun clean = runPipeline(frame_);
     ASSERT_EQ(clean.status, ORVA_OK) << clean.step;
-    ASSERT_EQ(clean.rgb.size(), size_t(kCW) * kCH * 3);
+    ASSERT_EQ(clean.rgb.size(), size_t(kRW) * kRH * 3);
     unsigned long long counts[std::size(kKinds)];
     for (size_t k = 0; k < std::size(kKinds); ++k) counts[k] = gpurt::control::callCount(kKinds[k].call);
     const unsigned long long launches = gpurt::control::launchCount();
