@@ -194,6 +194,8 @@ void launchVerticalResizePass(const ResizePlan& plan, const uint8_t* in, uint8_t
                                 (second ? plan.horizontalWeights : plan.verticalWeights).data()};
     const uint32_t n = width * F::PixelSamples;
     const uint32_t gx = divUp(n, 128), gy = divUp(rows, R);
+    // The interior kernel takes every tile outside the last tile column and
+    // row; with a single tile row (a warm-up's few output rows) there is none.
     if constexpr (F::rgb) {
         if (n > 128 && gy > 1) queueVertical<ResizeStage1<128, R>>("ResizeStage1", gpurt::Dim3(gx - 1, gy - 1), args);
         queueVertical<ResizeStage2<128, R>>("ResizeStage2", gpurt::Dim3(gx, gy), args);

@@ -117,6 +117,8 @@ TEST_F(ResizerComponentTest, CreateRefusals) {
         {ORVA_I8, 64, 64, 64, 64, 0.5, ORVA_OK, 0, 0},  // enlarging only
         {ORVA_I8, 31, 64, 64, 64, 2.0, ORVA_INVALID_VALUE, 0, 0},
         {ORVA_I8, 32, 32, 32, 32, 2.0, ORVA_OK, 0, 0},
+        // The warm-up's first pass has 300 byte columns but a single tile row.
+        {ORVA_RGB8, 100, 32, 64, 64, 4.0, ORVA_OK, 100, 32},
         {ORVA_I8, 64, 64, 64, 31, 2.0, ORVA_INVALID_VALUE, 0, 0},
         {ORVA_I8, 64, 63, 64, 64, 2.0, ORVA_INVALID_SIZE, 64, 64},  // not the surface's maximum
         {ORVA_I8, 63, 64, 64, 64, 2.0, ORVA_INVALID_SIZE, 64, 64},
