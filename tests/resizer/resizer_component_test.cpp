@@ -294,6 +294,42 @@ TEST_F(ResizerComponentTest, WeightsAreMadeOnlyWhenADirectionChanges) {
     }
 }
 
+// A failed launch is ORVA_INTERNAL_ERROR, traced under its step's label.
+TEST_F(ResizerComponentTest, AFailedLaunchIsTracedUnderItsStep) {
+    struct Step {
+        uint32_t format;
+        const char* kernel;  // null: the nth launch of the transform
+        int nth;
+        const char* label;
+    };
+    // 64 x 48 -> 96 x 72: no interior tiles; the launches are the vertical
+    // weights, pass, left rotation, horizontal weights, pass, right rotation.
+    const Step steps[] = {
+        {ORVA_I8, "ResizeStage0", 0, "WeightGenerator 1"},
+        {ORVA_I8, "ResizeStageGray2", 0, "VerticalResizeKernel 1 failure"},
+        {ORVA_RGB8, "ResizeStage2", 0, "VerticalResizeKernel 1"},
+        {ORVA_I16, "ResizeStageGray3", 0, "TransposeKernel 1"},
+        {ORVA_I8, "ResizeStage4", 0, "WeightGenerator 2"},
+        {ORVA_I8, nullptr, 5, "VerticalResizeKernel 2"},
+        {ORVA_RGB8, "ResizeStage7", 0, "TransposeKernel"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.label);
+        Resizer r(s.format, 64, 48, 96, 72, 2.0);
+        ASSERT_EQ(r.created, ORVA_OK);
+        std::string text;
+        {
+            orvatest::TraceCapture trace;
+            if (s.kernel) ctl::failNextLaunch(gpurt::ErrorLaunchFailure, s.kernel);
+            else ctl::failLaunch(s.nth, gpurt::ErrorLaunchFailure);
+            EXPECT_EQ(r.stretch(96, 72), ORVA_INTERNAL_ERROR);
+            text = trace.text();
+        }
+        EXPECT_NE(text.find(std::string("\t") + s.label + " failure: "), std::string::npos) << text;
+        ctl::reset();
+    }
+}
+
 // The plan's nine buffers, each rounded up to 128 bytes, plus the output
 // buffer; no transform changes it.
 TEST_F(ResizerComponentTest, AllocatedSizeIsThePlanAndTheOutputBuffer) {
