@@ -35,7 +35,7 @@ typedef enum {
 /** Static parameters of ORVA_CONVERTER_BIT_DEPTH (4 bytes). */
 typedef struct {
     uint32_t bitsPerChannel; /**< significant bits of the destination: 8, 12, 16; 10 or 14 (gray
-                                  only); any other value is taken as 8 */
+                                  only); any other value selects gray 8 bits */
 } orvaBitDepthConverter_t;
 
 /** Static parameters of ORVA_CONVERTER_SELECT_CHANNEL (4 bytes). */
