@@ -261,8 +261,8 @@ public:
         if (size > streamCapacity || size > kMaxStreamBytes) orvaRaise(ORVA_INVALID_SIZE, "orvadecoder", 350);
         if (separate) {
             const SeparatorScan sc{kComponents, scan.v, scan.h, info->dcSelectors, info->acSelectors};
-            size = splitBytestream(info->h_Bytestream, size, mcuCount, *sepTables, *hostTables, sc, staging.data(),
-                                   std::min<uint64_t>(streamCapacity, kMaxStreamBytes), ri);
+            size = splitBytestream(info->h_Bytestream, size, mcuCount, *hostTables, sc, staging.data(),
+                                   std::min<uint64_t>(streamCapacity, kMaxStreamBytes), ri, &separatorWork);
             upload = staging.data();
         }
 
@@ -430,6 +430,7 @@ private:
     DeviceBuffer<orvaJpegHuffmanTable_t> cachedSet;
     DeviceBuffer<huffmanState_t> standardDecode, customDecode;
     DeviceBuffer<SeparatorTables> customSeparator, standardSeparator;
+    SeparatorWork separatorWork;  // host memory of the separator, kept between decodes
     DeviceBuffer<decoderError_t> hostError;
 };
 

@@ -1,11 +1,13 @@
 #include "separator.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "orvaexception.h"
+#include "streamglobal.h"
 
 namespace {
 
@@ -99,101 +101,129 @@ struct AcBuilder {
 
 // ---------------------------------------------------------------- the walk
 
-struct Boundary {
-    uint64_t bit;  // position in the unstuffed data
-    bool eoi;
+enum : uint32_t {
+    kLineEnd = 785,     // the data ends inside a code
+    kLineMarker = 791,  // a marker inside a code, or a foreign marker
+    kLineCount = 798,   // nothing to walk
+    kLineCode = 801,    // an invalid code, or a DC value without a code
+    kLineFull = 805,    // the output passes its capacity
 };
 
 [[noreturn]] void corrupt(uint32_t line) { orvaRaise(ORVA_BITSTREAM_CORRUPT, "blockseparator", line); }
 
-// The entropy-coded bytes without stuffing and markers, and where the markers were.
-struct UnstuffedSource {
-    std::vector<uint8_t> data;
-    std::vector<Boundary> markers;
+struct Boundary {
+    uint32_t bit;  // position in the unstuffed data
+    bool eoi;
 };
 
-void unstuff(const uint8_t* src, uint64_t size, UnstuffedSource& out) {
-    out.data.reserve(size + 8);
-    for (uint64_t i = 0; i < size; ++i) {
-        const uint8_t b = src[i];
-        if (b != 0xFF) {
-            out.data.push_back(b);
-            continue;
-        }
+// One MCU of the walk.  Bit positions count the unstuffed data.
+struct McuRecord {
+    uint32_t start[3];       // where each component's data begins
+    uint32_t end;            // where the MCU's data ends
+    uint32_t startMarker;    // the reader's next marker at the MCU's start
+    int32_t firstDiff[3];    // first DC difference of each component
+    int32_t sumDiff[3];      // all its DC differences
+    uint32_t newDcCode[3];   // segment starts: the re-encoded first DC value
+    uint8_t firstDcLength[3];
+    uint8_t newDcLength[3];
+    uint8_t markerAfter;     // a restart marker of the source follows
+};
+
+}  // namespace
+
+struct SeparatorScratch {
+    std::vector<uint8_t> data;  // unstuffed source and 8 zero bytes
+    std::vector<Boundary> markers;
+    std::unique_ptr<McuRecord[]> pieceRecords, records;
+    uint64_t pieceCapacity = 0, recordCapacity = 0;
+};
+
+SeparatorWork::SeparatorWork() : scratch_(new SeparatorScratch) {}
+SeparatorWork::~SeparatorWork() { delete scratch_; }
+
+namespace {
+
+// The entropy-coded bytes without stuffing and markers into data, the
+// markers' positions into markers; runs between 0xFF bytes are copied whole.
+// Returns the unstuffed size; a foreign marker throws UnexpectedMarker.
+uint64_t unstuff(const uint8_t* src, uint64_t size, SeparatorScratch& s) {
+    if (s.data.size() < size + 8) s.data.resize(size + 8);
+    s.markers.clear();
+    uint8_t* out = s.data.data();
+    uint64_t o = 0, i = 0;
+    while (i < size) {
+        const void* ff = std::memchr(src + i, 0xFF, size - i);
+        const uint64_t run = ff ? uint64_t(static_cast<const uint8_t*>(ff) - (src + i)) : size - i;
+        std::memcpy(out + o, src + i, run);
+        o += run;
+        i += run;
+        if (!ff) break;
         uint64_t j = i + 1;
         while (j < size && src[j] == 0xFF) ++j;  // fill bytes
         if (j >= size) break;                    // the data ends inside a marker
         const uint8_t c = src[j];
-        i = j;
+        i = j + 1;
         if (c == 0x00) {
-            out.data.push_back(0xFF);
+            out[o++] = 0xFF;
         } else if (c >= 0xD0 && c <= 0xD7) {
-            out.markers.push_back({uint64_t(out.data.size()) * 8, false});
+            s.markers.push_back({uint32_t(o * 8), false});
         } else if (c == 0xD9) {
-            out.markers.push_back({uint64_t(out.data.size()) * 8, true});
+            s.markers.push_back({uint32_t(o * 8), true});
             break;
         } else {
             throw UnexpectedMarker();
         }
     }
-    // Zero bytes past the end let the reader load whole words.
-    for (int k = 0; k < 8; ++k) out.data.push_back(0);
+    std::memset(out + o, 0, 8);  // whole words can be loaded up to the end
+    return o;
 }
 
-struct Reader {
+inline uint64_t load64(const uint8_t* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return __builtin_bswap64(w);
+}
+
+// The reader of the walk: a bit position, the next marker and its position.
+struct Walker {
     const uint8_t* data;
-    uint64_t dataBits;
-    const std::vector<Boundary>& markers;
-    uint64_t pos = 0;
-    size_t next = 0;  // first marker at or after pos
+    uint32_t dataBits;
+    const Boundary* markers;
+    uint32_t markerCount;
+    uint32_t pos = 0;
+    uint32_t next = 0;
+    uint32_t lim = 0;
 
-    uint64_t limit() const { return next < markers.size() ? markers[next].bit : dataBits; }
-    bool atMarker() const { return next < markers.size(); }
-
-    // 32 bits from bit position p, left-aligned (no limit applied).
-    uint32_t raw32(uint64_t p) const {
-        const uint64_t byte = p >> 3;
-        uint64_t w = 0;
-        for (int k = 0; k < 5; ++k) w = (w << 8) | data[byte + k];
-        return static_cast<uint32_t>(w >> (8 - (p & 7)));
+    void seek(uint32_t p, uint32_t n) {
+        pos = p;
+        next = n;
+        lim = n < markerCount ? markers[n].bit : dataBits;
     }
-    // The next 16 bits; bits at or past the limit read as 1s.
-    uint32_t peek16() const {
-        uint32_t w = raw32(pos) >> 16;
-        const uint64_t avail = limit() - pos;
-        if (avail < 16) w |= 0xFFFFu >> avail;
+    bool atMarker() const { return next < markerCount; }
+    // 57 or more bits from p, left-aligned.
+    uint64_t bits64(uint32_t p) const { return load64(data + (p >> 3)) << (p & 7); }
+    // The next 32 bits; bits at or past the limit read as 1s.
+    uint32_t peek32() const {
+        uint32_t w = uint32_t(bits64(pos) >> 32);
+        const uint32_t avail = lim - pos;
+        if (avail < 32) w |= 0xFFFFFFFFu >> avail;
         return w;
     }
-    void skip(uint64_t n) {
-        if (pos + n > limit()) {
-            if (atMarker()) throw UnexpectedMarker();
-            throw UnexpectedEndOfStream();
-        }
-        pos += n;
-    }
-    uint32_t read(uint32_t n) {  // n <= 16
-        if (n == 0) return 0;
-        const uint32_t v = raw32(pos) >> (32 - n);
-        skip(n);
-        return v;
-    }
+    uint32_t overrun() const { return atMarker() ? kLineMarker : kLineEnd; }
     // The bits from pos to the limit are fewer than 8 and all 1s.
     bool onlyPaddingLeft() const {
-        const uint64_t avail = limit() - pos;
+        const uint32_t avail = lim - pos;
         if (avail >= 8) return false;
         if (avail == 0) return true;
-        const uint32_t bits = raw32(pos) >> (32 - avail);
-        return bits == (1u << avail) - 1;
+        return (bits64(pos) >> (64 - avail)) == (1u << avail) - 1;
     }
+    bool atEndOfImage() const { return atMarker() && markers[next].eoi && onlyPaddingLeft(); }
 };
 
-struct BlockRecord {
-    uint64_t start;
-    uint64_t end;
-    uint32_t firstDcLength;
-    uint32_t newDcCode;
-    uint32_t newDcLength;
-    uint8_t segmentStart;  // component 0: a source restart marker precedes this MCU
+struct ComponentTables {
+    const HuffmanDecodeTable* dc;
+    const HuffmanDecodeTable* ac;
+    uint32_t blocks;
 };
 
 int32_t extend(uint32_t v, uint32_t s) {
@@ -201,59 +231,337 @@ int32_t extend(uint32_t v, uint32_t s) {
     return v < (1u << (s - 1)) ? int32_t(v) - int32_t((1u << s) - 1) : int32_t(v);
 }
 
-void encodeDc(const HuffmanDecodeTable& t, int32_t value, BlockRecord& r) {
+// One MCU from the walker's position (not at the end of the image).  Returns
+// 0, or the line of the error met; *firstDone counts the components whose
+// first DC difference was read before it.
+uint32_t walkMcu(Walker& r, const ComponentTables* ct, uint32_t nc, McuRecord& rec, uint32_t* firstDone) {
+    *firstDone = 0;
+    rec.startMarker = r.next;
+    for (uint32_t c = 0; c < nc; ++c) {
+        rec.start[c] = r.pos;
+        rec.sumDiff[c] = 0;
+        for (uint32_t b = 0; b < ct[c].blocks; ++b) {
+            uint32_t len = 0;
+            const int dc = decodeHuffmanSymbol(*ct[c].dc, r.peek32(), &len);
+            if (dc < 0 || dc > 11) return kLineCode;
+            const uint32_t total = len + uint32_t(dc);
+            if (total > r.lim - r.pos) return r.overrun();
+            const uint32_t v = uint32_t(r.bits64(r.pos) >> (64 - total)) & ((1u << dc) - 1);
+            const int32_t diff = extend(v, uint32_t(dc));
+            r.pos += total;
+            if (b == 0) {
+                rec.firstDcLength[c] = static_cast<uint8_t>(total);
+                rec.firstDiff[c] = diff;
+                *firstDone = c + 1;
+            }
+            rec.sumDiff[c] += diff;
+            uint32_t k = 0;
+            while (k < 63) {
+                if (r.pos == r.lim && r.atMarker()) break;  // a marker ends the block
+                const int ac = decodeHuffmanSymbol(*ct[c].ac, r.peek32(), &len);
+                if (ac < 0) return kLineCode;
+                if (ac == 0) {  // end of block
+                    if (len > r.lim - r.pos) return r.overrun();
+                    r.pos += len;
+                    break;
+                }
+                const uint32_t advance = ac == 0xF0 ? 16 : uint32_t(ac >> 4) + 1;
+                if (k + advance > 63) break;  // past the block: left for the next block
+                const uint32_t t = len + (uint32_t(ac) & 15);
+                if (t > r.lim - r.pos) return r.overrun();
+                r.pos += t;
+                k += advance;
+            }
+        }
+    }
+    rec.end = r.pos;
+    rec.markerAfter = 0;
+    if (r.atMarker() && !r.markers[r.next].eoi && r.onlyPaddingLeft()) {
+        r.seek(r.lim, r.next + 1);
+        rec.markerAfter = 1;
+    }
+    return 0;
+}
+
+// A piece of the walk: from a byte of the data, taken as the start of an
+// MCU, to the first MCU at or past the next piece's start.
+struct Piece {
+    uint32_t startBit, stopBit;
+    McuRecord* records;
+    uint32_t capacity, count;
+    enum Kind : uint8_t { kStopped, kEndOfImage, kError } kind;
+    uint32_t endPos, endMarker;  // reader state at the stop or the end of image
+    uint32_t line, firstDone;    // the error
+    McuRecord partial;           // the MCU the error was met in
+};
+
+void walkPiece(const Walker& base, const ComponentTables* ct, uint32_t nc, Piece& piece) {
+    // Worked on in a copy: pieces side by side share cache lines.
+    Piece p = piece;
+    Walker r = base;
+    const Boundary* m = std::upper_bound(r.markers, r.markers + r.markerCount, p.startBit,
+                                         [](uint32_t bit, const Boundary& b) { return bit < b.bit; });
+    r.seek(p.startBit, uint32_t(m - r.markers));
+    p.count = 0;
+    for (;;) {
+        if (r.pos >= p.stopBit || p.count == p.capacity) {
+            p.kind = Piece::kStopped;
+            break;
+        }
+        if (r.atEndOfImage()) {
+            p.kind = Piece::kEndOfImage;
+            break;
+        }
+        const uint32_t line = walkMcu(r, ct, nc, p.records[p.count], &p.firstDone);
+        if (line) {
+            p.partial = p.records[p.count];
+            p.line = line;
+            p.kind = Piece::kError;
+            break;
+        }
+        ++p.count;
+    }
+    p.endPos = r.pos;
+    p.endMarker = r.next;
+    piece = p;
+}
+
+void encodeDc(const HuffmanDecodeTable& t, int32_t value, McuRecord& r, uint32_t c) {
     const uint32_t mag = static_cast<uint32_t>(value < 0 ? -value : value);
     uint32_t n = 0;
     while (n < 16 && (mag >> n) != 0) ++n;
-    if (n > 11) corrupt(801);
+    if (n > 11) corrupt(kLineCode);
     const uint32_t len = t.lengthOfSymbol[n];
-    if (len == 0) corrupt(801);
+    if (len == 0) corrupt(kLineCode);
     const uint32_t bits = value >= 0 ? uint32_t(value) : (uint32_t(value - 1) & ((1u << n) - 1));
-    r.newDcCode = (uint32_t(t.codeOfSymbol[n]) << n) | (n ? bits : 0);
-    r.newDcLength = len + n;
+    r.newDcCode[c] = (uint32_t(t.codeOfSymbol[n]) << n) | (n ? bits : 0);
+    r.newDcLength[c] = static_cast<uint8_t>(len + n);
 }
+
+// The DC values of the walk in MCU order: the first DC value of every
+// component in every new segment re-encoded.  MCU count (the partial one
+// with the components before firstDone only, when given) are taken.
+struct DcPrediction {
+    const ComponentTables* ct;
+    uint32_t nc;
+    int32_t predictor[3] = {0, 0, 0};
+
+    bool segmentStart(const McuRecord* recs, uint32_t m) const {
+        return m % kSeparatorInterval == 0 || (m > 0 && recs[m - 1].markerAfter);
+    }
+    void mcu(const McuRecord* recs, uint32_t m, McuRecord& rec, uint32_t components) {
+        const bool restarted = m > 0 && recs[m - 1].markerAfter;
+        // A new output segment starts at a marker on a multiple of 16: its DC values are absolute.
+        if (restarted && m % kSeparatorInterval == 0)
+            for (uint32_t c = 0; c < nc; ++c) predictor[c] = 0;
+        const bool start = segmentStart(recs, m);
+        for (uint32_t c = 0; c < components; ++c) {
+            const int32_t diff = rec.firstDiff[c];
+            int32_t value;
+            if (restarted) {
+                value = diff - predictor[c];
+                predictor[c] = diff;
+            } else {
+                predictor[c] += diff;
+                value = predictor[c];
+            }
+            if (start) encodeDc(*ct[c].dc, value, rec, c);
+            predictor[c] += rec.sumDiff[c] - diff;
+        }
+    }
+};
 
 struct BitWriter {
     uint8_t* out;
     uint64_t capacity;
     uint64_t size = 0;
     uint64_t acc = 0;
-    uint32_t nbits = 0;
+    uint32_t nbits = 0;  // pending bits in the low end of acc, below 32
 
     void byte(uint8_t b) {
-        if (size >= capacity) corrupt(805);
+        if (size >= capacity) corrupt(kLineFull);
         out[size++] = b;
     }
     void dataByte(uint8_t b) {
         byte(b);
         if (b == 0xFF) byte(0x00);
     }
-    void put(uint32_t value, uint32_t n) {  // n <= 32
+    // Four data bytes, big-endian; whole when none is 0xFF.
+    void word(uint32_t w) {
+        const uint32_t x = ~w;
+        if (((x - 0x01010101u) & ~x & 0x80808080u) == 0 && size + 4 <= capacity) {
+            const uint32_t be = __builtin_bswap32(w);
+            std::memcpy(out + size, &be, 4);
+            size += 4;
+            return;
+        }
+        for (int k = 3; k >= 0; --k) dataByte(static_cast<uint8_t>(w >> (8 * k)));
+    }
+    void put(uint32_t value, uint32_t n) {  // n <= 32, value right-aligned
         if (n == 0) return;
         acc = (acc << n) | (uint64_t(value) & ((uint64_t(1) << n) - 1));
         nbits += n;
+        if (nbits >= 32) {
+            nbits -= 32;
+            word(uint32_t(acc >> nbits));
+        }
+    }
+    // Pads the last byte with 1s and writes the whole bytes pending.
+    void flushToByte() {
+        if (nbits & 7) put((1u << (8 - (nbits & 7))) - 1, 8 - (nbits & 7));
         while (nbits >= 8) {
             nbits -= 8;
             dataByte(static_cast<uint8_t>(acc >> nbits));
         }
     }
-    void padToByte() {
-        if (nbits) put((1u << (8 - nbits)) - 1, 8 - nbits);
-    }
 };
 
-void copyBits(const Reader& r, uint64_t from, uint64_t to, BitWriter& w) {
+// Source bits [from, to) copied 32 at a time.
+void copyBits(const Walker& r, uint64_t from, uint64_t to, BitWriter& w) {
     while (from + 32 <= to) {
-        w.put(r.raw32(from), 32);
+        w.put(uint32_t(r.bits64(uint32_t(from)) >> 32), 32);
         from += 32;
     }
     if (from < to) {
         const uint32_t n = static_cast<uint32_t>(to - from);
-        w.put(r.raw32(from) >> (32 - n), n);
+        w.put(uint32_t(r.bits64(uint32_t(from)) >> (64 - n)), n);
     }
 }
 
+constexpr uint64_t kPieceBytes = 64 * 1024;  // the least data worth a piece of its own
+constexpr uint32_t kMaxPieces = 64;
+
+template <class T>
+void reserveRecords(std::unique_ptr<T[]>& p, uint64_t& capacity, uint64_t n) {
+    if (capacity >= n) return;
+    p.reset(new T[n]);
+    capacity = n;
+}
+
+// The pieces of a walk over bytes of unstuffed data: one when the data is
+// short, each with room for twice its share of the MCUs.
+uint32_t planPieces(SeparatorScratch& s, std::vector<Piece>& pieces, uint64_t bytes, uint32_t mcuCount) {
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kMaxPieces, std::max<uint64_t>(1, bytes / kPieceBytes)));
+    const uint64_t share = uint64_t(mcuCount) / n + 1;
+    const uint64_t cap = std::min<uint64_t>(uint64_t(mcuCount) + 1, 2 * share + 64);
+    reserveRecords(s.pieceRecords, s.pieceCapacity, cap * n);
+    pieces.resize(n);
+    const uint64_t step = bytes / n;
+    for (uint32_t k = 0; k < n; ++k) {
+        Piece& p = pieces[k];
+        p.startBit = uint32_t(k * step * 8);
+        p.stopBit = k + 1 < n ? uint32_t((k + 1) * step * 8) : UINT32_MAX;
+        p.records = s.pieceRecords.get() + k * cap;
+        p.capacity = uint32_t(cap);
+        p.count = 0;
+    }
+    return n;
+}
+
+uint64_t separate(const uint8_t* source, uint64_t size, uint32_t mcuCount, const huffmanState_t& decodeTables,
+                  const SeparatorScan& scan, uint8_t* output, uint64_t capacity, SeparatorScratch& s) {
+    const uint32_t nc = scan.components;
+    const uint64_t bytes = unstuff(source, size, s);
+    Walker base{s.data.data(), uint32_t(bytes * 8), s.markers.data(), uint32_t(s.markers.size())};
+    base.seek(0, 0);
+    ComponentTables ct[3];
+    for (uint32_t c = 0; c < nc; ++c)
+        ct[c] = {&decodeTables.table[(scan.dcSelectors >> (8 * c)) & 1],
+                 &decodeTables.table[2 + ((scan.acSelectors >> (8 * c)) & 1)], uint32_t(scan.v[c]) * scan.h[c]};
+
+    // The pieces walked side by side; piece 0 starts where the walk does.
+    std::vector<Piece> pieces;
+    const uint32_t n = planPieces(s, pieces, bytes, mcuCount);
+    if (n == 1) {
+        walkPiece(base, ct, nc, pieces[0]);
+    } else {
+        Piece* pp = pieces.data();
+        gpurt::launchPerBlock(gpurt::LaunchConfig{gpurt::Dim3(n), gpurt::Dim3(1), 0, globalStream(), "SeparatorWalk"},
+                              [=](const gpurt::BlockIdx& b) { walkPiece(base, ct, nc, pp[b.blockIdx.x]); });
+        checkLaunchStatus(ORVA_EXECUTION_FAILURE, "blockseparator", 760, "SeparatorWalk");
+    }
+
+    // The walk joined: from the start, the records of the piece whose MCU
+    // boundary the walk meets are taken; between pieces (until a boundary
+    // matches) the walk goes on here, one MCU at a time.
+    reserveRecords(s.records, s.recordCapacity, mcuCount);
+    McuRecord* recs = s.records.get();
+    DcPrediction dc{ct, nc};
+    uint32_t count = 0;
+    Walker r = base;
+    uint32_t j = 0;
+    auto fail = [&](const McuRecord& partial, uint32_t firstDone, uint32_t line) {
+        // The DC values re-encoded before the error in walk order come first.
+        for (uint32_t m = 0; m < count; ++m) dc.mcu(recs, m, recs[m], nc);
+        McuRecord last = partial;
+        dc.mcu(recs, count, last, firstDone);
+        corrupt(line);
+    };
+    auto endOfImage = [&](uint32_t pos) {
+        for (; count < mcuCount; ++count) {
+            McuRecord& e = recs[count];
+            e = McuRecord{};
+            e.start[0] = e.start[1] = e.start[2] = e.end = pos;
+        }
+    };
+    while (count < mcuCount) {
+        while (j + 1 < n && pieces[j + 1].startBit <= r.pos) ++j;
+        const Piece& p = pieces[j];
+        const McuRecord* hit = std::lower_bound(p.records, p.records + p.count, r.pos,
+                                                [](const McuRecord& a, uint32_t pos) { return a.start[0] < pos; });
+        if (hit != p.records + p.count && hit->start[0] == r.pos && hit->startMarker == r.next) {
+            const uint32_t take = std::min<uint32_t>(uint32_t(p.records + p.count - hit), mcuCount - count);
+            std::memcpy(recs + count, hit, sizeof(McuRecord) * take);
+            count += take;
+            if (count == mcuCount) break;
+            if (p.kind == Piece::kError) fail(p.partial, p.firstDone, p.line);
+            if (p.kind == Piece::kEndOfImage) {
+                endOfImage(p.endPos);
+                break;
+            }
+            // A piece stopped short (its records full) is walked on from its end.
+            r.seek(p.endPos, p.endMarker);
+            continue;
+        }
+        if (r.atEndOfImage()) {
+            endOfImage(r.pos);
+            break;
+        }
+        uint32_t firstDone = 0;
+        const uint32_t line = walkMcu(r, ct, nc, recs[count], &firstDone);
+        if (line) fail(recs[count], firstDone, line);
+        ++count;
+    }
+    for (uint32_t m = 0; m < mcuCount; ++m) dc.mcu(recs, m, recs[m], nc);
+
+    // The new stream.
+    BitWriter w{output, capacity};
+    uint32_t markers = 0;
+    uint32_t first = 0;
+    while (first < mcuCount) {
+        uint32_t end = first + 1;
+        while (end < mcuCount && end % kSeparatorInterval != 0 && !recs[end - 1].markerAfter) ++end;
+        const uint64_t lastEnd = recs[end - 1].end;
+        const McuRecord& rec = recs[first];
+        for (uint32_t c = 0; c < nc; ++c) {
+            w.put(rec.newDcCode[c], rec.newDcLength[c]);
+            const uint64_t to = c + 1 < nc ? rec.start[c + 1] : lastEnd;
+            const uint64_t from = uint64_t(rec.start[c]) + rec.firstDcLength[c];
+            if (to > from) copyBits(r, from, to, w);
+        }
+        if (end % kSeparatorInterval == 0 || end == mcuCount) {
+            w.flushToByte();
+            w.byte(0xFF);
+            w.byte(end == mcuCount ? 0xD9 : static_cast<uint8_t>(0xD0 + (markers % 8)));
+            ++markers;
+        }
+        first = end;
+    }
+    return w.size;
+}
+
 }  // namespace
+
 
 void buildDcSeparatorTable(SeparatorEntry* table, const orvaJpegHuffmanTable_t* record) {
     CanonicalSymbol cs[256];
@@ -290,117 +598,24 @@ void buildSeparatorTables(SeparatorTables* tables, const orvaJpegHuffmanTable_t*
     }
 }
 
-uint64_t splitBytestream(const uint8_t* source, uint64_t size, uint32_t mcuCount, const SeparatorTables& tables,
-                         const huffmanState_t& decodeTables, const SeparatorScan& scan, uint8_t* output,
-                         uint64_t capacity, uint32_t /*restartInterval*/) {
+uint64_t splitBytestream(const uint8_t* source, uint64_t size, uint32_t mcuCount, const huffmanState_t& decodeTables,
+                         const SeparatorScan& scan, uint8_t* output, uint64_t capacity, uint32_t /*restartInterval*/,
+                         SeparatorWork* work) {
     const uint32_t nc = scan.components;
-    if (!source || nc == 0 || nc > 3 || mcuCount == 0) corrupt(798);
+    if (!source || nc == 0 || nc > 3 || mcuCount == 0) corrupt(kLineCount);
+    // Bit positions of the walk are 32-bit.
+    if (size > (UINT32_MAX >> 3) - 8) orvaRaise(ORVA_INVALID_SIZE, "blockseparator", 780);
     try {
-        UnstuffedSource src;
-        unstuff(source, size, src);
-        Reader r{src.data.data(), uint64_t(src.data.size() - 8) * 8, src.markers};
-        std::vector<BlockRecord> records(uint64_t(mcuCount) * nc);
-
-        int32_t predictor[3] = {0, 0, 0};
-        bool restarted[3] = {false, false, false};
-        bool eoi = false;
-        uint32_t walked = 0;
-        for (uint32_t m = 0; m < mcuCount; ++m) {
-            if (!eoi && r.atMarker() && src.markers[r.next].eoi && r.onlyPaddingLeft()) eoi = true;
-            for (uint32_t c = 0; c < nc; ++c) {
-                const SeparatorEntry* dcTable = tables.table[(scan.dcSelectors >> (8 * c)) & 1];
-                const SeparatorEntry* acTable = tables.table[2 + ((scan.acSelectors >> (8 * c)) & 1)];
-                const HuffmanDecodeTable& dcDecode = decodeTables.table[(scan.dcSelectors >> (8 * c)) & 1];
-                BlockRecord& rec = records[uint64_t(m) * nc + c];
-                rec.start = r.pos;
-                const uint32_t blocks = uint32_t(scan.v[c]) * scan.h[c];
-                for (uint32_t b = 0; b < blocks; ++b) {
-                    int32_t diff = 0;
-                    if (!eoi) {
-                        const SeparatorEntry& e = dcTable[r.peek16()];
-                        if (!e.valid) corrupt(801);
-                        const uint32_t L = e.codeLength;
-                        const uint32_t s = uint32_t(e.consumed) + e.extra - L;
-                        r.skip(L);
-                        diff = extend(r.read(s), s);
-                        if (b == 0) rec.firstDcLength = L + s;
-                    }
-                    int32_t value;
-                    if (restarted[c]) {
-                        value = diff - predictor[c];
-                        predictor[c] = diff;
-                        restarted[c] = false;
-                    } else {
-                        predictor[c] += diff;
-                        value = predictor[c];
-                    }
-                    // Only the first DC of a component in a segment's first MCU is rewritten.
-                    if (b == 0 && (m % kSeparatorInterval == 0 || records[uint64_t(m) * nc].segmentStart))
-                        encodeDc(dcDecode, value, rec);
-                    if (eoi) continue;
-                    uint32_t k = 0;
-                    while (k < 63) {
-                        if (r.pos == r.limit() && r.atMarker()) break;  // a marker ends the block
-                        const SeparatorEntry& e = acTable[r.peek16()];
-                        if (!e.valid || e.acCount == 0) corrupt(801);
-                        uint32_t n = 0;
-                        while (n < e.acCount && k + e.acPos[n] <= 63) ++n;
-                        if (n == 0) break;
-                        if (n == e.acCount) {
-                            r.skip(uint32_t(e.consumed) + e.extra);
-                            k += e.acPos[n - 1];
-                            if (e.acEob) break;
-                        } else {
-                            r.skip(e.acBits[n - 1]);
-                            k += e.acPos[n - 1];
-                        }
-                    }
-                }
-                rec.end = r.pos;
-            }
-            ++walked;
-            // A restart marker of the source after this MCU.
-            if (!eoi && m + 1 < mcuCount && r.atMarker() && !src.markers[r.next].eoi && r.onlyPaddingLeft()) {
-                r.pos = r.limit();
-                ++r.next;
-                for (uint32_t c = 0; c < nc; ++c) {
-                    restarted[c] = true;
-                    // A new output segment starts here: its DC values are absolute.
-                    if (walked % kSeparatorInterval == 0) predictor[c] = 0;
-                }
-                records[uint64_t(m + 1) * nc].segmentStart = 1;
-            }
+        std::unique_ptr<SeparatorWork> local;
+        if (!work) {
+            local.reset(new SeparatorWork);
+            work = local.get();
         }
-        if (walked != mcuCount) corrupt(798);
-
-        // The new stream.
-        BitWriter w{output, capacity};
-        uint32_t markers = 0;
-        uint32_t first = 0;
-        while (first < mcuCount) {
-            uint32_t end = first + 1;
-            while (end < mcuCount && end % kSeparatorInterval != 0 && !records[uint64_t(end) * nc].segmentStart) ++end;
-            const uint64_t lastEnd = records[uint64_t(end - 1) * nc + nc - 1].end;
-            for (uint32_t c = 0; c < nc; ++c) {
-                const BlockRecord& rec = records[uint64_t(first) * nc + c];
-                w.put(rec.newDcCode, rec.newDcLength);
-                const uint64_t to = c + 1 < nc ? records[uint64_t(first) * nc + c + 1].start : lastEnd;
-                const uint64_t from = rec.start + rec.firstDcLength;
-                if (to > from) copyBits(r, from, to, w);
-            }
-            if (end % kSeparatorInterval == 0 || end == mcuCount) {
-                w.padToByte();
-                w.byte(0xFF);
-                w.byte(end == mcuCount ? 0xD9 : static_cast<uint8_t>(0xD0 + (markers % 8)));
-                ++markers;
-            }
-            first = end;
-        }
-        return w.size;
+        return separate(source, size, mcuCount, decodeTables, scan, output, capacity, work->scratch());
     } catch (const UnexpectedEndOfStream&) {
-        corrupt(785);
+        corrupt(kLineEnd);
     } catch (const UnexpectedMarker&) {
-        corrupt(791);
+        corrupt(kLineMarker);
     } catch (const std::bad_alloc&) {
         orvaRaise(ORVA_INSUFFICIENT_HOST_MEMORY, "blockseparator", 779);
     }

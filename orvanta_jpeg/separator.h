@@ -50,11 +50,31 @@ struct SeparatorScan {
     uint32_t acSelectors;   // byte i: AC table (0 or 1) of scan component i
 };
 
+struct SeparatorScratch;
+
+// Host work memory of the separator, kept between calls so that the pages
+// are touched once: the unstuffed source, the marker list and the MCU
+// records of the walk.
+class SeparatorWork {
+public:
+    SeparatorWork();
+    ~SeparatorWork();
+    SeparatorWork(const SeparatorWork&) = delete;
+    SeparatorWork& operator=(const SeparatorWork&) = delete;
+    SeparatorScratch& scratch() { return *scratch_; }
+
+private:
+    SeparatorScratch* scratch_;
+};
+
 // Walks source (size bytes: entropy-coded data, restart markers, EOI) MCU by
-// MCU and writes the separated stream into output (at most capacity bytes);
-// returns its size.  Corrupt or truncated data, a full output and
-// allocation failures raise ORVA_BITSTREAM_CORRUPT (blockseparator 785, 791,
-// 798, 801) or ORVA_INSUFFICIENT_HOST_MEMORY.
-uint64_t splitBytestream(const uint8_t* source, uint64_t size, uint32_t mcuCount, const SeparatorTables& tables,
-                         const huffmanState_t& decodeTables, const SeparatorScan& scan, uint8_t* output,
-                         uint64_t capacity, uint32_t restartInterval);
+// MCU with the decode tables and writes the separated stream into output (at
+// most capacity bytes); returns its size.  The walk is cut into pieces that
+// run on the runtime's workers and are joined where their MCU boundaries
+// meet.  Corrupt or truncated data, a full output and allocation failures
+// raise ORVA_BITSTREAM_CORRUPT (blockseparator 785, 791, 798, 801, 805) or
+// ORVA_INSUFFICIENT_HOST_MEMORY; a failed launch of the walk raises
+// ORVA_EXECUTION_FAILURE.  work may be null (a work area for this call).
+uint64_t splitBytestream(const uint8_t* source, uint64_t size, uint32_t mcuCount, const huffmanState_t& decodeTables,
+                         const SeparatorScan& scan, uint8_t* output, uint64_t capacity, uint32_t restartInterval,
+                         SeparatorWork* work = nullptr);

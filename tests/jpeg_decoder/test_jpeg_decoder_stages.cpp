@@ -10,6 +10,7 @@
 #include "jpegdecoder.h"
 #include "jpegtables.h"
 #include "separator.h"
+#include "separator_oracle.h"
 
 namespace jpegdec {
 namespace {
@@ -88,19 +89,30 @@ struct Split {
     std::vector<uint8_t> out;
 };
 
+// The separator's output and status, checked against the oracle's.
 Split split(const orvaJfifInfo_t& info, uint32_t mcuCount, const SeparatorTables& sep) {
     huffmanState_t dec;
     for (int i = 0; i < 4; ++i) buildHuffmanDecodeTable(&dec.table[i], &kJpegStandardHuffmanTables[i]);
     static const uint8_t one[3] = {1, 1, 1};
     const SeparatorScan scan{1, one, one, info.dcSelectors, info.acSelectors};
-    Split s;
+    Split s, ref;
     s.out.resize(size_t(info.bytestreamSize) * 2 + 4096);
+    ref.out.resize(s.out.size());
     try {
-        const uint64_t n = splitBytestream(info.h_Bytestream, info.bytestreamSize, mcuCount, sep, dec, scan,
-                                           s.out.data(), s.out.size(), info.restartInterval);
-        s.out.resize(n);
+        s.out.resize(splitBytestream(info.h_Bytestream, info.bytestreamSize, mcuCount, dec, scan, s.out.data(),
+                                     s.out.size(), info.restartInterval));
     } catch (const orvaException& e) {
         s.status = e.status();
+    }
+    try {
+        ref.out.resize(referenceSplitBytestream(info.h_Bytestream, info.bytestreamSize, mcuCount, sep, dec, scan,
+                                                ref.out.data(), ref.out.size(), info.restartInterval));
+    } catch (const orvaException& e) {
+        ref.status = e.status();
+    }
+    EXPECT_EQ(s.status, ref.status);
+    if (s.status == ORVA_OK) {
+        EXPECT_TRUE(s.out == ref.out);
     }
     return s;
 }
@@ -173,7 +185,7 @@ TEST(Separator, CorruptSources) {
     static const uint8_t one[1] = {1};
     std::vector<uint8_t> small(16);
     try {
-        splitBytestream(stream.data(), stream.size(), 40, *sep, dec, SeparatorScan{1, one, one, 0, 0}, small.data(),
+        splitBytestream(stream.data(), stream.size(), 40, dec, SeparatorScan{1, one, one, 0, 0}, small.data(),
                         small.size(), 0);
         ADD_FAILURE() << "output past the capacity";
     } catch (const orvaException& e) {
