@@ -69,55 +69,180 @@ struct Cdf97 {
         {false, -delta, false}, {true, -gamma, false}, {false, -beta, false}, {true, -alpha, false}};
 };
 
-// A step on the de-interleaved samples of one row (horizontal lifting):
-// s[i] at position 2i, d[i] at 2i + 1 of the window, for i in [0, N) with N
-// a multiple of 8 (whole vectors).  The samples at the window's two ends
-// take padding (s[N], d[-1]) as a neighbour; like every sample near the
-// window's ends they lie outside what the block writes.  Parity, constant
-// term and length are known at compile time, so each loop is a plain
-// vector loop.
-template <int N, bool Odd, bool Add2>
-inline void liftLine(float* __restrict s, float* __restrict d, float c) {
-    static_assert(N % 8 == 0, "whole vectors");
-    if constexpr (Odd) {
-        for (int i = 0; i < N; ++i) {
-            if constexpr (Add2)
-                d[i] = d[i] + c * ((s[i] + s[i + 1]) + 2.0f);
-            else
-                d[i] = d[i] + c * (s[i] + s[i + 1]);
-        }
+// Eight floats of a row in one vector register (the compiler's vector
+// extension: whole AVX2 registers in the AVX2 body, two halves in the
+// baseline one).  The horizontal pass keeps a row's de-interleaved samples
+// in these registers from the split to the store: a step's neighbours are
+// lanes shifted across two registers, so no step reloads what the previous
+// one stored one sample off (a load the processor cannot forward from the
+// stores in flight).
+typedef float F8 __attribute__((vector_size(32)));
+typedef int32_t I8 __attribute__((vector_size(32)));
+
+ORVA_BODY_INLINE inline void loadVec(F8& v, const float* p) { __builtin_memcpy(&v, p, sizeof v); }
+ORVA_BODY_INLINE inline void storeVec(float* p, const F8& v) { __builtin_memcpy(p, &v, sizeof v); }
+
+// Lanes Offset .. Offset + 7 of the pair (a, b).
+template <int Offset>
+ORVA_BODY_INLINE inline void shifted(F8& out, const F8& a, const F8& b) {
+    out = __builtin_shuffle(a, b, I8{Offset, Offset + 1, Offset + 2, Offset + 3, Offset + 4, Offset + 5, Offset + 6,
+                                     Offset + 7});
+}
+
+// Vector j of a sequence of Count floats at p, zero past its end.  A tail
+// vector is read from Count - 8 on (inside the sequence) and moved down, so
+// nothing past the sequence is read.
+template <int Count>
+ORVA_BODY_INLINE inline void loadSequence(F8& v, const float* p, int j) {
+    static_assert(Count >= 8, "the tail is read inside the sequence");
+    const int rest = Count - 8 * j;
+    if (rest >= 8) {
+        loadVec(v, p + 8 * j);
+    } else if (rest <= 0) {
+        v = F8{};
     } else {
-        for (int i = 0; i < N; ++i) {
-            if constexpr (Add2)
-                s[i] = s[i] + c * ((d[i - 1] + d[i]) + 2.0f);
-            else
-                s[i] = s[i] + c * (d[i - 1] + d[i]);
+        F8 t;
+        loadVec(t, p + Count - 8);
+        const int o = 8 - rest;  // t's lane o is the sequence's 8j
+        const F8 zero{};
+        switch (o) {  // the lanes of the tail, then zeros
+            case 1: v = __builtin_shuffle(t, zero, I8{1, 2, 3, 4, 5, 6, 7, 8}); break;
+            case 2: v = __builtin_shuffle(t, zero, I8{2, 3, 4, 5, 6, 7, 8, 8}); break;
+            case 3: v = __builtin_shuffle(t, zero, I8{3, 4, 5, 6, 7, 8, 8, 8}); break;
+            case 4: v = __builtin_shuffle(t, zero, I8{4, 5, 6, 7, 8, 8, 8, 8}); break;
+            case 5: v = __builtin_shuffle(t, zero, I8{5, 6, 7, 8, 8, 8, 8, 8}); break;
+            case 6: v = __builtin_shuffle(t, zero, I8{6, 7, 8, 8, 8, 8, 8, 8}); break;
+            default: v = __builtin_shuffle(t, zero, I8{7, 8, 8, 8, 8, 8, 8, 8}); break;
         }
     }
 }
-template <class Wv, bool Forward, int N, int I = 0>
-inline void liftLineAll(float* __restrict s, float* __restrict d) {
-    if constexpr (I < Wv::nSteps) {
-        constexpr Step st = Forward ? Wv::forward[I] : Wv::inverse[I];
-        liftLine<N, st.odd, st.add2>(s, d, st.c);
-        liftLineAll<Wv, Forward, N, I + 1>(s, d);
-    }
-}
 
-template <int N>
-inline void scaleLine(float* __restrict v, float f) {
-    for (int i = 0; i < N; ++i) v[i] = v[i] * f;
-}
-
-// The de-interleaved samples of one row: n of each (rounded up to whole
-// vectors), with zeroed padding on both sides for the steps at the ends.
+// The de-interleaved samples of one row of the window in registers: s[i]
+// (window position 2i) in lane i % 8 of s[i / 8], d[i] (position 2i + 1)
+// likewise, for i in [0, NH).  The lanes past NH are 0; they and d[-1] = 0
+// are the padding neighbours of the steps at the window's two ends, which
+// like every sample near those ends lie outside what the block writes.
 template <int NH>
-struct LineBuffers {
-    static constexpr int NV = (NH + 7) / 8 * 8;
-    alignas(32) float sBuf[NV + 16] = {};
-    alignas(32) float dBuf[NV + 16] = {};
-    float* s() { return sBuf + 8; }
-    float* d() { return dBuf + 8; }
+struct LineRegs {
+    static constexpr int NV = (NH + 7) / 8;
+    F8 s[NV], d[NV];
+
+    // From the interleaved row of 2 NH floats, times f when Scale.
+    template <bool Scale>
+    ORVA_BODY_INLINE void split(const float* row, float f) {
+#pragma GCC unroll 8
+        for (int k = 0; k < NV; ++k) {
+            F8 a, b;
+            loadSequence<2 * NH>(a, row, 2 * k);
+            loadSequence<2 * NH>(b, row, 2 * k + 1);
+            s[k] = __builtin_shuffle(a, b, I8{0, 2, 4, 6, 8, 10, 12, 14});
+            d[k] = __builtin_shuffle(a, b, I8{1, 3, 5, 7, 9, 11, 13, 15});
+            if constexpr (Scale) {
+                s[k] = s[k] * f;
+                d[k] = d[k] * f;
+            }
+        }
+    }
+
+    // From NH floats of each band row.
+    ORVA_BODY_INLINE void load(const float* sRow, const float* dRow) {
+#pragma GCC unroll 8
+        for (int k = 0; k < NV; ++k) {
+            loadSequence<NH>(s[k], sRow, k);
+            loadSequence<NH>(d[k], dRow, k);
+        }
+    }
+
+    // Interleaved into the row of 2 NH floats, times f when Scale.
+    template <bool Scale>
+    ORVA_BODY_INLINE void merge(float* row, float f) const {
+#pragma GCC unroll 8
+        for (int k = 0; k < NV; ++k) {
+            F8 lo = __builtin_shuffle(s[k], d[k], I8{0, 8, 1, 9, 2, 10, 3, 11});
+            F8 hi = __builtin_shuffle(s[k], d[k], I8{4, 12, 5, 13, 6, 14, 7, 15});
+            if constexpr (Scale) {
+                lo = lo * f;
+                hi = hi * f;
+            }
+            storePart(row, 2 * k, lo);
+            storePart(row, 2 * k + 1, hi);
+        }
+    }
+
+    // Vector j of the interleaved row, as far as the row goes.
+    ORVA_BODY_INLINE static void storePart(float* row, int j, const F8& v) {
+        const int rest = 2 * NH - 8 * j;
+        if (rest >= 8)
+            storeVec(row + 8 * j, v);
+        else if (rest > 0)
+            __builtin_memcpy(row + 8 * j, &v, sizeof(float) * size_t(rest));
+    }
+
+    // One step: the samples of one parity take c times the sum of their two
+    // neighbours (plus 2.0 inside the sum when Add2).
+    template <bool Odd, bool Add2>
+    ORVA_BODY_INLINE void step(float c) {
+        const F8 zero{};
+#pragma GCC unroll 8
+        for (int k = 0; k < NV; ++k) {
+            F8 pair;
+            if constexpr (Odd) {
+                shifted<1>(pair, s[k], k + 1 < NV ? s[k + 1] : zero);  // s[i + 1]
+                F8 sum = s[k] + pair;
+                if constexpr (Add2) sum = sum + 2.0f;
+                d[k] = d[k] + c * sum;
+            } else {
+                shifted<7>(pair, k > 0 ? d[k - 1] : zero, d[k]);  // d[i - 1]
+                F8 sum = pair + d[k];
+                if constexpr (Add2) sum = sum + 2.0f;
+                s[k] = s[k] + c * sum;
+            }
+        }
+    }
+    template <class Wv, bool Forward, int I = 0>
+    ORVA_BODY_INLINE void lift() {
+        if constexpr (I < Wv::nSteps) {
+            constexpr Step st = Forward ? Wv::forward[I] : Wv::inverse[I];
+            step<st.odd, st.add2>(st.c);
+            lift<Wv, Forward, I + 1>();
+        }
+    }
+
+    ORVA_BODY_INLINE void scale(float fs, float fd) {
+#pragma GCC unroll 8
+        for (int k = 0; k < NV; ++k) {
+            s[k] = s[k] * fs;
+            d[k] = d[k] * fd;
+        }
+    }
+    ORVA_BODY_INLINE void scaleLow(float f) {
+#pragma GCC unroll 8
+        for (int k = 0; k < NV; ++k) s[k] = s[k] * f;
+    }
+
+    // Samples [First, First + ns) of s to sOut and [First, First + nd) of d
+    // to dOut (at most 32 each).
+    template <int First>
+    ORVA_BODY_INLINE void storeBands(float* sOut, float* dOut, int ns, int nd) const {
+        static_assert(First < 8 && 4 < NV, "32 samples from lane First");
+        storeBand<First>(sOut, s, ns);
+        storeBand<First>(dOut, d, nd);
+    }
+    template <int First>
+    ORVA_BODY_INLINE static void storeBand(float* out, const F8 (&v)[NV], int n) {
+        if (n == 32) {
+#pragma GCC unroll 4
+            for (int m = 0; m < 4; ++m) {
+                F8 o;
+                shifted<First>(o, v[m], v[m + 1]);
+                storeVec(out + 8 * m, o);
+            }
+        } else if (n > 0) {
+            alignas(32) float t[8 * NV];
+            for (int k = 0; k < NV; ++k) storeVec(t + 8 * k, v[k]);
+            std::memcpy(out, t + First, sizeof(float) * size_t(n));
+        }
+    }
 };
 
 // Column window of a block: positions [x0 - left, x0 - left + nc) folded
@@ -229,9 +354,6 @@ struct ForwardKernel : LevelArgs {
         const Columns<NC> cols(x0, AL, w);
         const Bands bands(out, w, h);
         const RowRing<NC> row{static_cast<float*>(b.shared)};
-        LineBuffers<NH> lines;
-        float* const s = lines.s();
-        float* const d = lines.d();
         const float low = Wv::scaled ? k * Wv::lowNorm : 1.0f;
         const float high = Wv::scaled ? invK * Wv::highNorm : 1.0f;
         const int32_t start = y0 - AL;
@@ -250,17 +372,18 @@ struct ForwardKernel : LevelArgs {
             for (int32_t y = std::max(q - 1 - N, y0); y <= q - N && y < y1; ++y) {
                 const bool lowRow = (y & 1) == 0;
                 const float vertical = h > 1 ? (lowRow ? low : high) : k;  // a column of one sample: k
-                horizontal(row(y), s, d, vertical, low, high);
+                LineRegs<NH> line;
+                horizontal(row(y), line, vertical, low, high);
                 float* sOut = (lowRow ? bands.ll : bands.lh) + int64_t(y >> 1) * bands.sw;
                 float* dOut = (lowRow ? bands.hl : bands.hh) + int64_t(y >> 1) * bands.dw;
-                storeRow(sOut, dOut, s, d, x0, bands);
+                storeRow(sOut, dOut, line, x0, bands);
             }
         }
     }
 
     // Step I lifts position q - 1 - I once its neighbours are complete.
     template <int I>
-    static void liftRows(const RowRing<NC>& row, int32_t q, int32_t start) {
+    ORVA_BODY_INLINE static void liftRows(const RowRing<NC>& row, int32_t q, int32_t start) {
         if constexpr (I < N) {
             if (q - 2 - 2 * I < start) return;
             constexpr Step st = Wv::forward[I];
@@ -269,50 +392,43 @@ struct ForwardKernel : LevelArgs {
         }
     }
 
-    void prefetchRow(const float* plane, int32_t y, const Columns<NC>& cols) const {
+    ORVA_BODY_INLINE void prefetchRow(const float* plane, int32_t y, const Columns<NC>& cols) const {
         dwt_lifting::prefetchRow<NC>(plane, int64_t(y) * w, std::max<int32_t>(0, std::min<int32_t>(cols.base, w - NC)));
     }
 
-    void loadRow(float* dst, int32_t y, const Columns<NC>& cols) const {
+    ORVA_BODY_INLINE void loadRow(float* dst, int32_t y, const Columns<NC>& cols) const {
         const float* src = in + int64_t(y) * w;
         if (cols.contiguous) {
             copyFloats<NC>(dst, src + cols.base);
         } else {
-            for (int c = 0; c < NC; ++c) dst[c] = src[cols.index[c]];
+            // The columns inside the plane in one copy, the folded ones on
+            // either side of them one by one.
+            const int lo = std::min<int32_t>(NC, std::max<int32_t>(0, -cols.base));
+            const int hi = std::max<int32_t>(lo, std::min<int32_t>(NC, w - cols.base));
+            for (int c = 0; c < lo; ++c) dst[c] = src[cols.index[c]];
+            if (hi > lo) std::memcpy(dst + lo, src + cols.base + lo, sizeof(float) * size_t(hi - lo));
+            for (int c = hi; c < NC; ++c) dst[c] = src[cols.index[c]];
         }
     }
 
     // The vertical normalisation of the row (9/7), then the horizontal pass.
-    void horizontal(const float* row, float* s, float* d, float vertical, float low, float high) const {
-        if (Wv::scaled) {
-            for (int i = 0; i < NH; ++i) {
-                s[i] = row[2 * i] * vertical;
-                d[i] = row[2 * i + 1] * vertical;
-            }
-        } else {
-            for (int i = 0; i < NH; ++i) {
-                s[i] = row[2 * i];
-                d[i] = row[2 * i + 1];
-            }
-        }
+    ORVA_BODY_INLINE void horizontal(const float* row, LineRegs<NH>& line, float vertical, float low,
+                                     float high) const {
+        line.template split<Wv::scaled>(row, vertical);
         if (w > 1) {
-            liftLineAll<Wv, true, LineBuffers<NH>::NV>(s, d);
-            if (Wv::scaled) {
-                scaleLine<LineBuffers<NH>::NV>(s, low);
-                scaleLine<LineBuffers<NH>::NV>(d, high);
-            }
+            line.template lift<Wv, true>();
+            if (Wv::scaled) line.scale(low, high);
         } else if (Wv::scaled) {
-            scaleLine<LineBuffers<NH>::NV>(s, k);  // a row of one sample
+            line.scaleLow(k);  // a row of one sample
         }
     }
 
-    void storeRow(float* sOut, float* dOut, const float* s, const float* d, int32_t x0, const Bands& bands) const {
+    ORVA_BODY_INLINE void storeRow(float* sOut, float* dOut, const LineRegs<NH>& line, int32_t x0,
+                                   const Bands& bands) const {
         const int32_t k0 = x0 / 2;
-        const int i0 = AL / 2;  // window index of output k0
         const int ns = std::min<int32_t>(32, bands.sw - k0);
         const int nd = std::min<int32_t>(32, bands.dw - k0);
-        if (ns > 0) std::memcpy(sOut + k0, s + i0, sizeof(float) * ns);
-        if (nd > 0) std::memcpy(dOut + k0, d + i0, sizeof(float) * nd);
+        line.template storeBands<AL / 2>(sOut + k0, dOut + k0, ns, nd);  // window index AL / 2 is output k0
     }
 };
 
@@ -345,9 +461,6 @@ struct InverseKernel : LevelArgs {
         const Columns<NC> cols(x0, AL, w);
         const Bands bands(const_cast<float*>(in), w, h);
         const RowRing<NC> row{static_cast<float*>(b.shared)};
-        LineBuffers<NH> lines;
-        float* const s = lines.s();
-        float* const d = lines.d();
         const float low = Wv::scaled ? invK * Wv::highNorm : 1.0f;
         const float high = Wv::scaled ? k * Wv::lowNorm : 1.0f;
         const int32_t ncols = std::min<int32_t>(64, w - x0);
@@ -356,19 +469,19 @@ struct InverseKernel : LevelArgs {
         for (int32_t q = start; q - N + 1 < y1; q += 2) {
             prefetchBandRows(bands, fold(q + 6, h), cols);
             prefetchBandRows(bands, fold(q + 7, h), cols);
-            horizontalRow(row(q), fold(q, h), cols, bands, s, d, h > 1 ? low : invK);
-            horizontalRow(row(q + 1), fold(q + 1, h), cols, bands, s, d, h > 1 ? high : invK);
+            horizontalRow(row(q), fold(q, h), cols, bands, h > 1 ? low : invK);
+            horizontalRow(row(q + 1), fold(q + 1, h), cols, bands, h > 1 ? high : invK);
             if (h > 1) {
                 liftRows<0>(row, q, start);
             }
             for (int32_t y = std::max(q - N + 1, y0); y <= q - N + 2 && y < y1; ++y)
-                std::memcpy(out + int64_t(y) * w + x0, row(y) + AL, sizeof(float) * ncols);
+                storeOutput(out + int64_t(y) * w + x0, row(y), ncols);
         }
     }
 
     // Step I undoes position q - I once its neighbours are complete.
     template <int I>
-    static void liftRows(const RowRing<NC>& row, int32_t q, int32_t start) {
+    ORVA_BODY_INLINE static void liftRows(const RowRing<NC>& row, int32_t q, int32_t start) {
         if constexpr (I < N) {
             if (q - 1 - 2 * I < start) return;
             constexpr Step st = Wv::inverse[I];
@@ -377,7 +490,7 @@ struct InverseKernel : LevelArgs {
         }
     }
 
-    void prefetchBandRows(const Bands& bands, int32_t y, const Columns<NC>& cols) const {
+    ORVA_BODY_INLINE void prefetchBandRows(const Bands& bands, int32_t y, const Columns<NC>& cols) const {
         const bool lowRow = (y & 1) == 0;
         const int32_t k0 = std::max<int32_t>(0, cols.base / 2);
         if (bands.sw >= NH)
@@ -390,41 +503,51 @@ struct InverseKernel : LevelArgs {
 
     // Row y of the vertical position grid, reconstructed horizontally and
     // multiplied by its vertical normalisation (9/7).
-    void horizontalRow(float* dst, int32_t y, const Columns<NC>& cols, const Bands& bands, float* s, float* d,
-                       float vertical) const {
+    ORVA_BODY_INLINE void horizontalRow(float* dst, int32_t y, const Columns<NC>& cols, const Bands& bands,
+                                        float vertical) const {
         const bool lowRow = (y & 1) == 0;
         const float* sRow = (lowRow ? bands.ll : bands.lh) + int64_t(y >> 1) * bands.sw;
         const float* dRow = (lowRow ? bands.hl : bands.hh) + int64_t(y >> 1) * bands.dw;
+        LineRegs<NH> line;
         if (cols.contiguous) {
             const int32_t k0 = cols.base / 2;
-            copyFloats<NH>(s, sRow + k0);
-            copyFloats<NH>(d, dRow + k0);
+            line.load(sRow + k0, dRow + k0);
         } else {
+            alignas(32) float s[NH], d[NH];
             for (int i = 0; i < NH; ++i) {
                 const int32_t fs = cols.index[2 * i], fd = cols.index[2 * i + 1];
                 s[i] = (fs & 1) ? dRow[fs >> 1] : sRow[fs >> 1];
                 d[i] = (fd & 1) ? dRow[fd >> 1] : sRow[fd >> 1];
             }
+            line.load(s, d);
         }
         if (w > 1) {
-            if (Wv::scaled) {
-                scaleLine<LineBuffers<NH>::NV>(s, invK * Wv::highNorm);
-                scaleLine<LineBuffers<NH>::NV>(d, k * Wv::lowNorm);
-            }
-            liftLineAll<Wv, false, LineBuffers<NH>::NV>(s, d);
+            if (Wv::scaled) line.scale(invK * Wv::highNorm, k * Wv::lowNorm);
+            line.template lift<Wv, false>();
         } else if (Wv::scaled) {
-            scaleLine<LineBuffers<NH>::NV>(s, invK);
+            line.scaleLow(invK);
         }
-        if (Wv::scaled) {
-            for (int i = 0; i < NH; ++i) {
-                dst[2 * i] = s[i] * vertical;
-                dst[2 * i + 1] = d[i] * vertical;
+        line.template merge<Wv::scaled>(dst, vertical);
+    }
+
+    // The block's columns of a finished row, window column AL on: whole
+    // rows as pairs of the row's own vectors moved by AL lanes (not reloaded
+    // AL floats off what the last step stored).
+    ORVA_BODY_INLINE static void storeOutput(float* dst, const float* row, int32_t ncols) {
+        static_assert(AL < 8 && NC >= 64 + AL, "64 columns from lane AL of the row's vectors");
+        if (ncols == 64) {
+            F8 a, b;
+            loadSequence<NC>(a, row, 0);
+#pragma GCC unroll 8
+            for (int m = 0; m < 8; ++m) {
+                loadSequence<NC>(b, row, m + 1);
+                F8 o;
+                shifted<AL>(o, a, b);
+                storeVec(dst + 8 * m, o);
+                a = b;
             }
         } else {
-            for (int i = 0; i < NH; ++i) {
-                dst[2 * i] = s[i];
-                dst[2 * i + 1] = d[i];
-            }
+            std::memcpy(dst, row + AL, sizeof(float) * size_t(ncols));
         }
     }
 };
