@@ -39,6 +39,11 @@ void parse(const uint8_t* data, size_t size, orvaJfifInfo_t* info) {
     bool dcDefined[2] = {}, acDefined[2] = {};
     FrameComponent comps[3] = {};
     uint32_t nf = 0;
+    // What tells the colour space of three components, as libjpeg reads it:
+    // a JFIF marker means YCbCr, else an Adobe marker's transform (0: RGB),
+    // else component ids 'R', 'G', 'B' mean RGB.
+    bool sawJfif = false, sawAdobe = false;
+    uint32_t adobeTransform = 0;
 
     for (;;) {
         if (c.u8() != 0xFF) throw Refusal{ORVA_INVALID_FORMAT, "marker expected"};
@@ -60,6 +65,7 @@ void parse(const uint8_t* data, size_t size, orvaJfifInfo_t* info) {
             nf = c.u8();
             if (info->height == 0) throw Refusal{ORVA_UNSUPPORTED_FORMAT, "height given by a DNL marker"};
             if (info->width == 0) throw Refusal{ORVA_INVALID_FORMAT, "width 0"};
+            if (nf == 4) throw Refusal{ORVA_UNSUPPORTED_FORMAT, "four components (CMYK or YCCK)"};
             if (nf != 1 && nf != 3) throw Refusal{ORVA_UNSUPPORTED_FORMAT, "component count other than 1 and 3"};
             if (len != 8 + 3 * nf) throw Refusal{ORVA_INVALID_FORMAT, "frame header length"};
             for (uint32_t i = 0; i < nf; ++i) {
@@ -121,11 +127,23 @@ void parse(const uint8_t* data, size_t size, orvaJfifInfo_t* info) {
                 for (int k = 0; k < 64; ++k) info->quantTables[tq][k] = static_cast<uint16_t>(pq ? c.u16() : c.u8());
                 quantDefined[tq] = true;
             }
+        } else if (m == 0xE0 || m == 0xEE) {
+            // APP0 "JFIF\0"; APP14 "Adobe", version, two flag words, transform.
+            const size_t dataLen = len - 2;
+            const uint8_t* d = data + c.pos;
+            if (m == 0xE0 && dataLen >= 5 && std::memcmp(d, "JFIF", 5) == 0) sawJfif = true;
+            if (m == 0xEE && dataLen >= 12 && std::memcmp(d, "Adobe", 5) == 0) {
+                sawAdobe = true;
+                adobeTransform = d[11];
+            }
         } else if (m == 0xDD) {
             if (len != 4) throw Refusal{ORVA_INVALID_FORMAT, "restart interval length"};
             info->restartInterval = c.u16();
         } else if (m == 0xDA) {
             if (!haveFrame) throw Refusal{ORVA_INVALID_FORMAT, "scan before the frame header"};
+            if (nf == 3 && !sawJfif &&
+                (sawAdobe ? adobeTransform == 0 : comps[0].id == 'R' && comps[1].id == 'G' && comps[2].id == 'B'))
+                throw Refusal{ORVA_UNSUPPORTED_FORMAT, "RGB components (the decoder takes YCbCr)"};
             const uint32_t ns = c.u8();
             if (ns != nf) throw Refusal{ORVA_UNSUPPORTED_FORMAT, "scan without all components (multi-scan)"};
             if (len != 6 + 2 * ns) throw Refusal{ORVA_INVALID_FORMAT, "scan header length"};

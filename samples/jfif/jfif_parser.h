@@ -23,9 +23,12 @@ namespace jfif {
 //     truncated or inconsistent segments, undefined tables, no scan);
 //   ORVA_UNSUPPORTED_FORMAT for JPEG the decoder does not take: progressive,
 //     lossless, hierarchical or arithmetic-coded files, precision other than
-//     8 bits, more than one scan, component counts other than 1 and 3,
-//     sampling other than 4:4:4, 4:2:2 and 4:2:0 with a full-size first
-//     component, or Huffman table ids above 1.
+//     8 bits, more than one scan, component counts other than 1 and 3 (four
+//     components: CMYK or YCCK), three components in RGB rather than YCbCr
+//     (no JFIF marker, and an Adobe marker with transform 0 or, without
+//     one, component ids 'R', 'G', 'B'), sampling other than 4:4:4, 4:2:2
+//     and 4:2:0 with a full-size first component, or Huffman table ids
+//     above 1.
 // message, when not null, receives a short reason for a refusal.
 orvaStatus_t parseFile(const uint8_t* data, size_t size, orvaJfifInfo_t* info, std::string* message = nullptr);
 

@@ -5,14 +5,34 @@
 namespace jpegdec {
 namespace {
 
-enum class Variant { Baseline, Progressive, Arithmetic, SeparateScans, Sampling411, Sampling440, ChromaSubsampled };
+enum class Variant {
+    Baseline,
+    Progressive,
+    Arithmetic,
+    SeparateScans,
+    Sampling411,
+    Sampling440,
+    ChromaSubsampled,
+    Rgb,          // what cjpeg -rgb writes: Adobe transform 0, ids 'R', 'G', 'B', no JFIF marker
+    RgbIdsOnly,   // ids 'R', 'G', 'B', neither JFIF nor Adobe marker
+    AdobeYCbCr,   // Adobe transform 1, no JFIF marker
+    Cmyk,
+    Ycck,
+};
 
 std::vector<uint8_t> encodeVariant(Variant v) {
     const uint32_t w = 48, h = 32;
     EncodeParams p;
     p.w = w;
     p.h = h;
-    const std::vector<uint8_t> px = testPixels(p);
+    const bool four = v == Variant::Cmyk || v == Variant::Ycck;
+    std::vector<uint8_t> px = testPixels(p);
+    if (four) {
+        std::vector<uint8_t> cmyk;
+        for (size_t i = 0; i < px.size(); i += 3)
+            cmyk.insert(cmyk.end(), {px[i], px[i + 1], px[i + 2], uint8_t(255 - px[i])});
+        px = cmyk;
+    }
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
     cinfo.err = jpeg_std_error(&jerr);
@@ -22,8 +42,8 @@ std::vector<uint8_t> encodeVariant(Variant v) {
     jpeg_mem_dest(&cinfo, &buf, &size);
     cinfo.image_width = w;
     cinfo.image_height = h;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    cinfo.input_components = four ? 4 : 3;
+    cinfo.in_color_space = four ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_scan_info scans[3];
     switch (v) {
@@ -41,10 +61,21 @@ std::vector<uint8_t> encodeVariant(Variant v) {
             cinfo.comp_info[1].h_samp_factor = 2;
             break;
         case Variant::Baseline: cinfo.restart_interval = 3; break;
+        case Variant::Rgb: jpeg_set_colorspace(&cinfo, JCS_RGB); break;
+        case Variant::RgbIdsOnly:
+            jpeg_set_colorspace(&cinfo, JCS_RGB);
+            cinfo.write_Adobe_marker = FALSE;
+            break;
+        case Variant::AdobeYCbCr:
+            cinfo.write_JFIF_header = FALSE;
+            cinfo.write_Adobe_marker = TRUE;
+            break;
+        case Variant::Cmyk: break;
+        case Variant::Ycck: jpeg_set_colorspace(&cinfo, JCS_YCCK); break;
     }
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(px.data() + size_t(cinfo.next_scanline) * w * 3);
+        JSAMPROW row = const_cast<JSAMPROW>(px.data() + size_t(cinfo.next_scanline) * w * cinfo.input_components);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -90,6 +121,10 @@ TEST(JfifParser, Refusals) {
         {"4:1:1", encodeVariant(Variant::Sampling411), ORVA_UNSUPPORTED_FORMAT},
         {"4:4:0", encodeVariant(Variant::Sampling440), ORVA_UNSUPPORTED_FORMAT},
         {"subsampled chroma component", encodeVariant(Variant::ChromaSubsampled), ORVA_UNSUPPORTED_FORMAT},
+        {"RGB, Adobe transform 0", encodeVariant(Variant::Rgb), ORVA_UNSUPPORTED_FORMAT},
+        {"RGB by component ids", encodeVariant(Variant::RgbIdsOnly), ORVA_UNSUPPORTED_FORMAT},
+        {"CMYK", encodeVariant(Variant::Cmyk), ORVA_UNSUPPORTED_FORMAT},
+        {"YCCK", encodeVariant(Variant::Ycck), ORVA_UNSUPPORTED_FORMAT},
     };
     std::vector<uint8_t> twelve = encodeVariant(Variant::Baseline);
     twelve[findMarker(twelve, 0xC0) + 4] = 12;  // sample precision
@@ -111,6 +146,43 @@ TEST(JfifParser, Refusals) {
         EXPECT_EQ(info.h_Bytestream, nullptr) << c.what;
     }
     EXPECT_EQ(jfif::parseFile(nullptr, 10, nullptr), ORVA_INVALID_VALUE);
+}
+
+// The parser takes three components exactly when libjpeg reads them as
+// YCbCr, and one as gray.
+TEST(JfifParser, ColourSpaceAsLibjpegReadsIt) {
+    // Component ids 'R', 'G', 'B' in the frame and scan headers.
+    auto rgbIds = [](std::vector<uint8_t> f) {
+        const size_t sof = findMarker(f, 0xC0), sos = findMarker(f, 0xDA);
+        for (size_t i = 0; i < 3; ++i) f[sof + 10 + 3 * i] = f[sos + 5 + 2 * i] = uint8_t("RGB"[i]);
+        return f;
+    };
+    const std::vector<uint8_t> jfifRgbIds = rgbIds(encodeVariant(Variant::Baseline));
+    const std::vector<uint8_t> adobeRgbIds = rgbIds(encodeVariant(Variant::AdobeYCbCr));
+    EncodeParams gray;
+    gray.jpegFmt = ORVA_JPEG_GRAYSCALE;
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> files = {
+        {"baseline", encodeVariant(Variant::Baseline)},     {"RGB", encodeVariant(Variant::Rgb)},
+        {"RGB ids", encodeVariant(Variant::RgbIdsOnly)},    {"Adobe YCbCr", encodeVariant(Variant::AdobeYCbCr)},
+        {"CMYK", encodeVariant(Variant::Cmyk)},             {"YCCK", encodeVariant(Variant::Ycck)},
+        {"JFIF with RGB ids", jfifRgbIds},                  {"Adobe YCbCr with RGB ids", adobeRgbIds},
+        {"gray", libjpegEncode(gray)},
+    };
+    for (const auto& f : files) {
+        jpeg_decompress_struct cinfo;
+        jpeg_error_mgr jerr;
+        cinfo.err = jpeg_std_error(&jerr);
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, f.second.data(), static_cast<unsigned long>(f.second.size()));
+        ASSERT_EQ(jpeg_read_header(&cinfo, TRUE), JPEG_HEADER_OK) << f.first;
+        const bool taken = cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_GRAYSCALE;
+        jpeg_destroy_decompress(&cinfo);
+        orvaJfifInfo_t info;
+        std::string why;
+        EXPECT_EQ(jfif::parseFile(f.second.data(), f.second.size(), &info, &why),
+                  taken ? ORVA_OK : ORVA_UNSUPPORTED_FORMAT)
+            << f.first << ": " << why;
+    }
 }
 
 }  // namespace
