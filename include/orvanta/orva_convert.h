@@ -98,7 +98,8 @@ ORVA_API orvaStatus_t orvaRawUnpackerGetAllocatedGpuMemorySize(orvaRawUnpackerHa
  * orvaSelectChannel_t, orvaRgbToGrayscale_t or a 32-bit orvaBayerPattern_t
  * (1..4) by the type; not read for ORVA_CONVERTER_GRAY_TO_RGB and may be
  * NULL there only.  The record is copied during the call.
- * @param maxWidth, maxHeight must equal the source's maximum size
+ * @param maxWidth must equal the source's maximum width
+ * @param maxHeight as maxWidth, for the height
  * @param srcBuffer the source surface
  * @param dstBuffer receives the destination surface, owned by the converter
  *
@@ -130,7 +131,8 @@ ORVA_API orvaStatus_t orvaSurfaceConverterChangeSrcBuffer(orvaSurfaceConverterHa
  * on the calling thread's stream and waits for the device after each.
  *
  * @param surfaceConverterParameters not read; may be NULL
- * @param width, height must equal the source's current size
+ * @param width must equal the source's current width
+ * @param height as width, for the height
  *
  * @return ORVA_OK; ORVA_INVALID_SIZE when width or height differs from the
  * source's current size; ORVA_INTERNAL_ERROR when a kernel cannot be
@@ -161,9 +163,11 @@ ORVA_API orvaStatus_t orvaSurfaceConverterGetAllocatedGpuMemorySize(orvaSurfaceC
  * ceil8 rows with copies of their last row, and every row up to the pitch
  * with copies of its last sample.  Allocates device memory.
  *
- * @param maxSrcWidth, maxSrcHeight largest frame, at most the source's
+ * @param maxSrcWidth largest frame, at most the source's
  * maximum size and 65535
- * @param maxDstWidth, maxDstHeight receive the planes surface's maximum size
+ * @param maxSrcHeight as maxSrcWidth, for the height
+ * @param maxDstWidth receives the planes surface's maximum width
+ * @param maxDstHeight as maxDstWidth, for the height
  * @param srcBuffer the mosaic surface
  * @param dstBuffer receives the planes surface, owned by the splitter
  *
@@ -183,9 +187,10 @@ ORVA_API orvaStatus_t orvaBayerSplitterChangeSrcBuffer(orvaBayerSplitterHandle_t
  * Splits the source's current image into the planes surface and sets the
  * planes surface's current size.
  *
- * @param srcWidth, srcHeight must equal the source's current size (width at
- * least 2)
- * @param dstWidth, dstHeight receive the planes surface's size
+ * @param srcWidth must equal the source's current width, at least 2
+ * @param srcHeight must equal the source's current height
+ * @param dstWidth receives the planes surface's width
+ * @param dstHeight as dstWidth, for the height
  *
  * @return ORVA_OK; ORVA_INVALID_VALUE when dstWidth or dstHeight is NULL;
  * ORVA_INVALID_SIZE when the size differs from the source's current size or
@@ -205,7 +210,8 @@ ORVA_API orvaStatus_t orvaBayerSplitterGetAllocatedGpuMemorySize(orvaBayerSplitt
  * (ORVA_I8, ORVA_I12 or ORVA_I16) from a planes surface laid out as the
  * splitter's (attached, not owned).  Allocates device memory.
  *
- * @param maxDstWidth, maxDstHeight largest mosaic, at most 65535
+ * @param maxDstWidth largest mosaic, at most 65535
+ * @param maxDstHeight as maxDstWidth, for the height
  * @param srcBuffer the planes surface
  * @param dstBuffer receives the mosaic surface, owned by the merger
  *
@@ -224,9 +230,10 @@ ORVA_API orvaStatus_t orvaBayerMergerChangeSrcBuffer(orvaBayerMergerHandle_t han
  * Merges the planes of a width x height mosaic into the mosaic surface and
  * sets its current size.
  *
- * @param width, height the mosaic's size, at most the maximum size; the
+ * @param width the mosaic's size, at most the maximum size; the
  * planes surface's current size must hold its planes (at least ceil(width/2)
  * wide and the stacked height high)
+ * @param height as width, for the height
  *
  * @return ORVA_OK; ORVA_INVALID_SIZE when the size exceeds the maximum or
  * the planes surface is too small; ORVA_INTERNAL_ERROR when the kernel

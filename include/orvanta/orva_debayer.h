@@ -19,7 +19,8 @@ ORVA_EXTERN_C_BEGIN
  *
  * @param handle receives the component
  * @param debayerType the algorithm
- * @param maxWidth, maxHeight must equal the source's maximum size, 64..65535
+ * @param maxWidth must equal the source's maximum width, 64..65535
+ * @param maxHeight as maxWidth, for the height
  * @param srcBuffer the Bayer surface
  * @param dstBuffer receives the destination surface, owned by the component
  *
@@ -50,8 +51,9 @@ ORVA_API orvaStatus_t orvaDebayerChangeSrcBuffer(orvaDebayerHandle_t handle,
  *
  * @param pattern colours of the top-left 2 x 2 cell, ORVA_BAYER_RGGB ..
  * ORVA_BAYER_GRBG
- * @param width, height must equal the source's current size, each at least
- * 1 (ORVA_MG: width even)
+ * @param width must equal the source's current width, at least 1
+ * (ORVA_MG: even)
+ * @param height must equal the source's current height, at least 1
  *
  * @return ORVA_OK; ORVA_INVALID_SIZE when the size differs from the source's
  * current size, is 0, or (ORVA_MG) the width is odd; 23 for a pattern

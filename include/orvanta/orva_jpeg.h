@@ -36,8 +36,9 @@ ORVA_EXTERN_C_BEGIN
  * and page-locked host memory; does not wait for the device.
  *
  * @param handle receives the encoder
- * @param maxWidth, maxHeight must equal the source surface's maximum size
+ * @param maxWidth must equal the source surface's maximum width
  * and lie in 1..65535
+ * @param maxHeight as maxWidth, for the height
  * @param srcBuffer the source surface
  *
  * @return ORVA_OK; ORVA_INVALID_VALUE when handle or srcBuffer is NULL, for
@@ -125,7 +126,8 @@ ORVA_API orvaStatus_t orvaJpegEncoderDestroy(orvaJpegEncoderHandle_t handle);
  *
  * @param handle receives the decoder
  * @param surfaceFmt the destination format
- * @param maxWidth, maxHeight largest image, 64..65535
+ * @param maxWidth largest image, 64..65535
+ * @param maxHeight as maxWidth, for the height
  * @param checkBytestream true: corrupt entropy-coded data is reported as
  * ORVA_BITSTREAM_CORRUPT (each decode then waits for the device once more);
  * false: the decode completes with whatever the data yields.  Any bytes are

@@ -35,8 +35,9 @@ ORVA_EXTERN_C_BEGIN
  *
  * @param handle receives the importer
  * @param sdiFmt layout of the frames, 0..24
- * @param maxWidth, maxHeight largest frame in pixels, 0..65535 (maxWidth
+ * @param maxWidth largest frame in pixels, 0..65535 (maxWidth
  * even for the 4:2:2 codes)
+ * @param maxHeight as maxWidth, for the height
  * @param dstBuffer receives the destination surface, owned by the importer
  *
  * @return ORVA_OK; ORVA_INVALID_VALUE when handle or dstBuffer is NULL;
@@ -54,8 +55,9 @@ ORVA_API orvaStatus_t orvaSDIImportFromHostCreate(orvaSDIImportFromHostHandle_t*
  * synchronisation is on: h_src must stay unchanged until the work has run.
  *
  * @param h_src the whole frame in the one-buffer layout (not owned)
- * @param width, height frame size in pixels, at most the maximum size (4:2:0:
+ * @param width frame size in pixels, at most the maximum size (4:2:0:
  * at least 2 x 2; 4:2:2: width even)
+ * @param height as width, for the height
  *
  * @return ORVA_OK; ORVA_INVALID_VALUE when h_src is NULL; ORVA_INVALID_SIZE
  * for a size out of range; ORVA_EXECUTION_FAILURE when a copy cannot be
@@ -139,8 +141,9 @@ ORVA_API orvaStatus_t orvaSDIImportFromDeviceDestroy(orvaSDIImportFromDeviceHand
  * source samples (default the source format's; only read by the 10-bit
  * codes, 10 up to the format's bits).  For RGBA (24) it is required: 1
  * writes opaque alpha (255), any other value alpha 0.
- * @param maxWidth, maxHeight must equal the source's maximum size (even for
+ * @param maxWidth must equal the source's maximum width (even for
  * 4:2:0)
+ * @param maxHeight as maxWidth, for the height
  * @param srcBuffer the source surface
  *
  * @return ORVA_OK; ORVA_INVALID_VALUE when handle or srcBuffer is NULL or
@@ -168,7 +171,8 @@ ORVA_API orvaStatus_t orvaSDIExportToHostChangeSrcBuffer(orvaSDIExportToHostHand
  * h_dst.
  *
  * @param h_dst host buffer large enough for the frame (not owned)
- * @param width, height receive the frame size (the source's current size)
+ * @param width receives the frame width (the source's current width)
+ * @param height as width, for the height
  *
  * @return ORVA_OK; ORVA_INVALID_VALUE when a pointer is NULL;
  * ORVA_INVALID_SIZE for an odd source width or height (4:2:0 and 4:4:4) or

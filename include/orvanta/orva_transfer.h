@@ -22,7 +22,8 @@ ORVA_EXTERN_C_BEGIN
  *
  * @param handle receives the importer
  * @param surfaceFmt format of the images the application passes to Copy
- * @param maxWidth, maxHeight largest image, in pixels (0..65535)
+ * @param maxWidth largest image, in pixels (0..65535)
+ * @param maxHeight as maxWidth, for the height
  * @param dstBuffer receives the destination surface, owned by the importer
  * (valid until its Destroy)
  *
@@ -43,7 +44,8 @@ ORVA_API orvaStatus_t orvaImportFromHostCreate(orvaImportFromHostHandle_t* handl
  * (until a wait for the device or an export to the host).
  *
  * @param src first byte of the image in host memory (not owned)
- * @param width, height size in pixels, each at most the maximum size
+ * @param width width in pixels, at most the maximum width
+ * @param height as width, for the height
  * @param pitch bytes from one row of src to the next, at least width times
  * the bytes of a pixel of the Create format
  *
@@ -125,7 +127,8 @@ ORVA_API orvaStatus_t orvaExportToHostChangeSrcBuffer(orvaExportToHostHandle_t h
  * it on the calling thread's stream done.
  *
  * @param dst host buffer of at least pitch x height bytes (not owned)
- * @param width, height must equal the source's current size
+ * @param width must equal the source's current width
+ * @param height as width, for the height
  * @param pitch bytes from one row of dst to the next, at least width times
  * the bytes of a pixel of the delivered format
  * @param parameters NULL, or a record whose convert ORVA_EXPORT_CONVERT_BGR
