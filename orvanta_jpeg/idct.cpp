@@ -154,11 +154,13 @@ inline void storeRow8(uint8_t* p, uint32_t cols, const float* y, const float* cb
             std::memcpy(p, c0, cols);
         return;
     } else if constexpr (N == 5 || N == 12) {
-        const __m128 off = _mm_set1_ps(128.0f);
+        const __m128 off = _mm_set1_ps(128.0f), lo = _mm_setzero_ps(), hi = _mm_set1_ps(255.0f);
+        // Y, Cb and Cr limited to the sample range before the matrix, unrounded.
+        auto sample = [&](const float* p) { return _mm_min_ps(_mm_max_ps(_mm_loadu_ps(p), lo), hi); };
         __m128 r[2], g[2], b[2];
         for (int k = 0; k < 2; ++k) {
-            const __m128 yy = _mm_loadu_ps(y + 4 * k);
-            const __m128 u = _mm_sub_ps(_mm_loadu_ps(cb + 4 * k), off), v = _mm_sub_ps(_mm_loadu_ps(cr + 4 * k), off);
+            const __m128 yy = sample(y + 4 * k);
+            const __m128 u = _mm_sub_ps(sample(cb + 4 * k), off), v = _mm_sub_ps(sample(cr + 4 * k), off);
             r[k] = _mm_add_ps(yy, _mm_mul_ps(_mm_set1_ps(1.402f), v));
             g[k] = _mm_sub_ps(_mm_sub_ps(yy, _mm_mul_ps(_mm_set1_ps(0.34414f), u)), _mm_mul_ps(_mm_set1_ps(0.71414f), v));
             b[k] = _mm_add_ps(yy, _mm_mul_ps(_mm_set1_ps(1.772f), u));

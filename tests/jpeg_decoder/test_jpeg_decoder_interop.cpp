@@ -148,5 +148,42 @@ TEST_F(DecoderTest, OwnEncoderOutput) {
     }
 }
 
+// Colours at the edge of the range: text on white, pale yellow, saturated
+// primaries and secondaries with hard edges, where the inverse transform
+// overshoots 0..255.  With Y, Cb and Cr limited to the sample range before
+// the colour matrix the pixels lie within 2 of libjpeg-turbo's.
+std::vector<uint8_t> saturatedPixels(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> px(size_t(w) * h * 3, 255);  // white
+    static const uint8_t colours[][3] = {{255, 255, 200}, {255, 0, 0},   {0, 255, 0},     {0, 0, 255},
+                                         {255, 255, 0},   {0, 255, 255}, {255, 0, 255},   {250, 250, 160},
+                                         {0, 0, 0},       {255, 128, 0}, {128, 255, 255}, {20, 20, 20}};
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t* p = &px[(size_t(y) * w + x) * 3];
+            if (y < h / 2) {
+                // Patches of 13 x 11 pixels, edges off the block grid.
+                const uint8_t* c = colours[((x / 13) + 5 * (y / 11)) % 12];
+                if ((x / 13 + y / 11) % 3) std::memcpy(p, c, 3);
+            } else {
+                // "Text": one- and two-pixel black strokes on white and on pale yellow.
+                const bool stroke = (x % 7 == 0) || ((x + y) % 9 == 0 && y % 4 < 2) || (y % 12 == 0 && x % 5 < 3);
+                if ((x / 40) % 2) p[0] = 255, p[1] = 250, p[2] = 205;
+                if (stroke) p[0] = p[1] = p[2] = uint8_t((x / 3) % 2 ? 0 : 40);
+            }
+        }
+    return px;
+}
+
+TEST_F(DecoderTest, SaturatedColoursAgreeWithLibjpegTurbo) {
+    for (int quality : {75, 90, 100}) {
+        EncodeParams p = ep(ORVA_JPEG_444, 203, 131, 0);
+        p.quality = quality;
+        const std::vector<uint8_t> file = libjpegEncode(saturatedPixels(p.w, p.h), p);
+        Decoder d(ORVA_RGB8, p.w, p.h);
+        ASSERT_EQ(d.decodeFile(file), ORVA_OK);
+        EXPECT_LE(maxAbsDiff(d.pixels(), referenceDecode(file, JCS_RGB)), 2) << quality;
+    }
+}
+
 }  // namespace
 }  // namespace jpegdec
