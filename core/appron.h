@@ -77,23 +77,24 @@ struct MirroredImage {
     // Bordered row r, columns [c0, c0 + n), into out.
     template <class U>
     void fetch(int64_t r, int64_t c0, int64_t n, U* out) const {
+        const int64_t c1 = c0 + n;
         if (r < 0 || r >= H) {
             for (int64_t i = 0; i < n; ++i) out[i] = U(0);
             return;
         }
         const T* row = image + uint64_t(appronMirror(r - Y, height)) * pitch;
-        const int64_t c1 = c0 + n;
-        const int64_t m0 = std::max(c0, X), m1 = std::min(c1, X + width);  // straight from the row
-        int64_t c = c0;
-        for (; c < c1 && c < m0; ++c) out[c - c0] = c < 0 || c >= W ? U(0) : U(row[appronMirror(c - X, width)]);
+        // Spans: outside the buffer, its left border, the image, its right
+        // border, outside again.
+        const int64_t e0 = std::clamp<int64_t>(0, c0, c1), e1 = std::clamp<int64_t>(X, c0, c1);
+        const int64_t e2 = std::clamp<int64_t>(X + width, c0, c1), e3 = std::clamp<int64_t>(W, c0, c1);
+        for (int64_t c = c0; c < e0; ++c) out[c - c0] = U(0);
+        for (int64_t c = e0; c < e1; ++c) out[c - c0] = U(row[appronMirror(c - X, width)]);
         if constexpr (std::is_same_v<U, T>) {
-            if (c < m1) {
-                std::memcpy(out + (c - c0), row + (c - X), sizeof(T) * size_t(m1 - c));
-                c = m1;
-            }
+            if (e2 > e1) std::memcpy(out + (e1 - c0), row + (e1 - X), sizeof(T) * size_t(e2 - e1));
         } else {
-            for (; c < m1; ++c) out[c - c0] = U(row[c - X]);
+            for (int64_t c = e1; c < e2; ++c) out[c - c0] = U(row[c - X]);
         }
-        for (; c < c1; ++c) out[c - c0] = c < 0 || c >= W ? U(0) : U(row[appronMirror(c - X, width)]);
+        for (int64_t c = e2; c < e3; ++c) out[c - c0] = U(row[appronMirror(c - X, width)]);
+        for (int64_t c = e3; c < c1; ++c) out[c - c0] = U(0);
     }
 };
