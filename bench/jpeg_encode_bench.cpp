@@ -1,13 +1,21 @@
-// JPEG encode of a 24-megapixel RGB8 frame at quality 90, 4:2:0 and 4:4:4:
-// the Orvanta encoder (all worker threads, eight, and one) side by side with
-// libjpeg-turbo's tjCompress2 on the same pixels.
+// JPEG encode of a 24-megapixel RGB8 frame at quality 90, 4:2:0 and 4:4:4,
+// photographic (from a real photograph) and synthetic, on 1 and 8 workers.
+// Every repetition encodes the frame with the Orvanta encoder, with
+// libjpeg-turbo's single-thread tjCompress2 and (8 workers) with tjCompress2
+// on 8 threads, each compressing one of 8 horizontal strips of the frame, one
+// after the other, so that all see the same load; the counters are medians,
+// the ratios peer time / Orvanta time (above 1: Orvanta faster), the load the
+// one-minute load average, and the encoder's device memory.
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "bench/jpeg_frames.h"
+#include "bench/load_average.h"
 #include "gpurt/gpurt.h"
 #include "gpurt/gpurt_control.h"
 #include "orvadevicesurfacebuffer.h"
@@ -15,9 +23,11 @@
 
 namespace {
 
-constexpr uint32_t kW = 6000, kH = 4000, kQuality = 90;
+using benchjpeg::kH;
+using benchjpeg::kW;
+constexpr int kQuality = 90;
 
-const std::vector<uint8_t>& frame() {
+const std::vector<uint8_t>& syntheticFrame() {
     static std::vector<uint8_t> px = [] {
         std::vector<uint8_t> v(size_t(kW) * kH * 3);
         uint32_t r = 12345;
@@ -34,21 +44,41 @@ const std::vector<uint8_t>& frame() {
     return px;
 }
 
+enum Frame { kPhoto, kSynthetic };
+
+const std::vector<uint8_t>& frameOf(Frame f) { return f == kPhoto ? benchjpeg::photoFrame() : syntheticFrame(); }
+
 struct Source {
     MemSpace space;
     orvaDeviceSurfaceBuffer buf{kW, kH, ORVA_RGB8};
-    Source() {
+    explicit Source(const std::vector<uint8_t>& px) {
         buf.placeIn(space);
         space.allocate();
-        gpurt::memcpy2D(buf.data(), buf.pitch, frame().data(), size_t(kW) * 3, size_t(kW) * 3, kH,
+        gpurt::memcpy2D(buf.data(), buf.pitch, px.data(), size_t(kW) * 3, size_t(kW) * 3, kH,
                         gpurt::MemcpyHostToDevice);
     }
     ~Source() { space.release(); }
 };
 
-void orvaEncode(benchmark::State& state, uint32_t jpegFmt, int threads) {
-    gpurt::control::setWorkerThreads(threads);
-    Source src;
+// tjCompress2 of rows [y0, y0 + rows) of the frame.
+struct TurboStrip {
+    tjhandle tj = tjInitCompress();
+    std::vector<unsigned char> buf;
+    TurboStrip(uint32_t rows, int sub) : buf(tjBufSize(kW, int(rows), sub)) {}
+    ~TurboStrip() { tjDestroy(tj); }
+    bool run(const std::vector<uint8_t>& px, uint32_t y0, uint32_t rows, int sub) {
+        unsigned char* out = buf.data();
+        unsigned long size = buf.size();
+        return tjCompress2(tj, px.data() + size_t(y0) * kW * 3, kW, 0, int(rows), TJPF_RGB, &out, &size, sub,
+                           kQuality, TJFLAG_NOREALLOC) == 0;
+    }
+};
+
+void encodeSideBySide(benchmark::State& state, Frame frame, uint32_t jpegFmt, int workers) {
+    const std::vector<uint8_t>& px = frameOf(frame);
+    const int sub = jpegFmt == ORVA_JPEG_420 ? TJSAMP_420 : TJSAMP_444;
+    gpurt::control::setWorkerThreads(workers);
+    Source src(px);
     orvaJpegEncoderHandle_t enc = nullptr;
     if (orvaJpegEncoderCreate(&enc, kW, kH, &src.buf) != ORVA_OK) {
         state.SkipWithError("create failed");
@@ -56,51 +86,64 @@ void orvaEncode(benchmark::State& state, uint32_t jpegFmt, int threads) {
     }
     std::vector<uint8_t> out(ORVA_JPEG_MAX_BYTESTREAM_SIZE(kW, kH));
     orvaJfifInfo_t info{};
-    info.jpegFmt = jpegFmt;
-    info.h_Bytestream = out.data();
-    orvaJpegEncode(enc, kQuality, &info);  // first touch of the encoder's memory
-    for (auto _ : state) {
+    auto encode = [&] {
         info.jpegMode = 0;
         info.jpegFmt = jpegFmt;
         info.h_Bytestream = out.data();
-        if (orvaJpegEncode(enc, kQuality, &info) != ORVA_OK) {
-            state.SkipWithError("encode failed");
-            break;
-        }
+        return orvaJpegEncode(enc, kQuality, &info) == ORVA_OK;
+    };
+    encode();  // first touch of the encoder's memory
+    const int strips = workers == 1 ? 0 : 8;
+    const uint32_t stripRows = kH / 8;
+    TurboStrip whole(kH, sub);
+    std::vector<std::unique_ptr<TurboStrip>> parts;
+    for (int k = 0; k < strips; ++k) parts.emplace_back(new TurboStrip(stripRows, sub));
+    whole.run(px, 0, kH, sub);
+    for (int k = 0; k < strips; ++k) parts[size_t(k)]->run(px, uint32_t(k) * stripRows, stripRows, sub);
+    std::vector<double> ours, one, many;
+    for (auto _ : state) {
+        ours.push_back(benchjpeg::timed([&] {
+            if (!encode()) state.SkipWithError("encode failed");
+        }));
+        one.push_back(benchjpeg::timed([&] {
+            if (!whole.run(px, 0, kH, sub)) state.SkipWithError("tjCompress2 failed");
+        }));
+        if (strips)
+            many.push_back(benchjpeg::timedOnThreads(strips, [&](int k) {
+                parts[size_t(k)]->run(px, uint32_t(k) * stripRows, stripRows, sub);
+            }));
     }
-    state.counters["MP/s"] = benchmark::Counter(double(kW) * kH / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["bytes"] = info.bytestreamSize;
+    uint32_t deviceBytes = 0;
+    orvaJpegEncoderGetAllocatedGpuMemorySize(enc, &deviceBytes);
     orvaJpegEncoderDestroy(enc);
     gpurt::control::setWorkerThreads(0);
-}
-
-void turboEncode(benchmark::State& state, int sub) {
-    tjhandle tj = tjInitCompress();
-    unsigned char* buf = tjAlloc(int(tjBufSize(kW, kH, sub)));
-    unsigned long size = tjBufSize(kW, kH, sub);
-    tjCompress2(tj, frame().data(), kW, 0, kH, TJPF_RGB, &buf, &size, sub, kQuality, TJFLAG_NOREALLOC);
-    for (auto _ : state) {
-        size = tjBufSize(kW, kH, sub);
-        if (tjCompress2(tj, frame().data(), kW, 0, kH, TJPF_RGB, &buf, &size, sub, kQuality, TJFLAG_NOREALLOC) != 0) {
-            state.SkipWithError(tjGetErrorStr2(tj));
-            break;
-        }
+    const double o = benchjpeg::median(ours), t1 = benchjpeg::median(one);
+    state.counters["orva ms"] = o;
+    state.counters["tj1 ms"] = t1;
+    state.counters["vs tj1"] = t1 / o;
+    if (strips) {
+        const double t8 = benchjpeg::median(many);
+        state.counters["tj 8 strips ms"] = t8;
+        state.counters["vs tj 8 strips"] = t8 / o;
     }
-    state.counters["MP/s"] = benchmark::Counter(double(kW) * kH / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["bytes"] = double(size);
-    tjFree(buf);
-    tjDestroy(tj);
+    state.counters["bytes"] = info.bytestreamSize;
+    state.counters["device MB"] = deviceBytes / 1e6;
+    state.counters["load"] = benchload::oneMinute();
 }
-
-BENCHMARK_CAPTURE(orvaEncode, rgb8_420_q90_all_threads, ORVA_JPEG_420, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(orvaEncode, rgb8_420_q90_eight_threads, ORVA_JPEG_420, 8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(orvaEncode, rgb8_420_q90_one_thread, ORVA_JPEG_420, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(turboEncode, rgb8_420_q90_tjCompress2, TJSAMP_420)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(orvaEncode, rgb8_444_q90_all_threads, ORVA_JPEG_444, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(orvaEncode, rgb8_444_q90_eight_threads, ORVA_JPEG_444, 8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(orvaEncode, rgb8_444_q90_one_thread, ORVA_JPEG_444, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(turboEncode, rgb8_444_q90_tjCompress2, TJSAMP_444)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+#define ORVA_ENCODE_BENCH(name, frame, fmt, workers)                                                  \
+    BENCHMARK_CAPTURE(encodeSideBySide, name, frame, fmt, workers)                                    \
+        ->Iterations(9)                                                                               \
+        ->Unit(benchmark::kMillisecond)                                                               \
+        ->UseRealTime()
+
+ORVA_ENCODE_BENCH(photo_420_q90_1_worker, kPhoto, ORVA_JPEG_420, 1);
+ORVA_ENCODE_BENCH(photo_420_q90_8_workers, kPhoto, ORVA_JPEG_420, 8);
+ORVA_ENCODE_BENCH(photo_444_q90_1_worker, kPhoto, ORVA_JPEG_444, 1);
+ORVA_ENCODE_BENCH(photo_444_q90_8_workers, kPhoto, ORVA_JPEG_444, 8);
+ORVA_ENCODE_BENCH(synthetic_420_q90_1_worker, kSynthetic, ORVA_JPEG_420, 1);
+ORVA_ENCODE_BENCH(synthetic_420_q90_8_workers, kSynthetic, ORVA_JPEG_420, 8);
 
 BENCHMARK_MAIN();
