@@ -65,8 +65,10 @@ typedef enum {
     ORVA_TIMEOUT = 21                    /**< not returned by any call */
 } orvaStatus_t;
 /* Unnamed status values: 23 an unexpected failure inside the library (for
-   example a host allocation of the C++ runtime), 24 from orvaInit when the
-   driver is older than the runtime.  1, 19, 20 and 22 are not returned. */
+   example a failed host allocation of the C++ runtime), also returned by
+   orvaDebayerTransform for a Bayer pattern outside 1..4; 24 from orvaInit
+   when the driver is older than the runtime.  1, 19, 20 and 22 are not
+   returned. */
 
 /**
  * Pixel format of a device surface (a 32-bit code).  Multi-byte samples are
@@ -88,10 +90,10 @@ typedef enum {
     ORVA_RGB12 = 7,         /**< interleaved R, G, B, 12 bits in 16;       pitch r4(6w) */
     ORVA_RGB16 = 8,         /**< interleaved R, G, B, 16 bits;             pitch r4(6w) */
     ORVA_BGRX8 = 9,         /**< B, G, R and an unread fourth byte;        pitch 4w */
-    ORVA_CrCbY8 = 10,       /**< three 8-bit channels Cr, Cb, Y (JPEG decoder output); pitch r4(3w) */
-    ORVA_YCbCr8 = 11,       /**< three 8-bit channels Y, Cb, Cr (JPEG decoder output); pitch r4(3w) */
-    ORVA_RGB32F = 12,       /**< R, G, B as three 32-bit words a pixel (JPEG decoder output);
-                                 pitch 12w */
+    ORVA_CrCbY8 = 10,       /**< bytes Y, Cb, Cr (JPEG decoder output);   pitch r4(3w) */
+    ORVA_YCbCr8 = 11,       /**< bytes Cr, Cb, Y (JPEG decoder output);   pitch r4(3w) */
+    ORVA_RGB32F = 12,       /**< R, G, B as three 32-bit unsigned words a pixel, values 0..255
+                                 (JPEG decoder output);             pitch 12w */
     ORVA_RGB12_PLANAR = 13, /**< planar R, G, B, 12 bits in 16;            plane pitch r4(2w) */
     ORVA_RGB16_PLANAR = 14  /**< planar R, G, B, 16 bits;                  plane pitch r4(2w) */
 } orvaSurfaceFormat_t;

@@ -118,9 +118,10 @@ ORVA_API orvaStatus_t orvaJpegEncoderDestroy(orvaJpegEncoderHandle_t handle);
 
 /**
  * Creates a JPEG decoder and its destination surface.  Destination formats:
- * ORVA_I8 (gray streams only) and ORVA_RGB8, ORVA_CrCbY8, ORVA_YCbCr8 and
- * ORVA_RGB32F (R, G, B as three 32-bit words a pixel), which take colour
- * streams (jpegFmt 1..3) only.  Allocates device and page-locked host memory
+ * ORVA_I8 (gray streams only) and ORVA_RGB8, ORVA_CrCbY8 (bytes Y, Cb, Cr),
+ * ORVA_YCbCr8 (bytes Cr, Cb, Y) and ORVA_RGB32F (R, G, B as three 32-bit
+ * words a pixel, values 0..255), which take colour streams (jpegFmt 1..3)
+ * only.  RGB is the JFIF (BT.601 full range) conversion.  Allocates device and page-locked host memory
  * and decodes two small built-in images (one for ORVA_I8) to prepare its
  * tables, waiting for the device.
  *
