@@ -56,11 +56,12 @@ ORVA_API orvaStatus_t orvaResizerChangeSrcBuffer(orvaResizerHandle_t handle,
    ORVA_LANCZOS (else ORVA_INVALID_VALUE); width and height must be the
    source's current size (else ORVA_INVALID_SIZE).  resizedWidth equal to
    width copies nothing: the destination then describes the source's own
-   memory (until the next resize).  Otherwise the destination's current size
-   becomes resizedWidth x the computed height, and then: a size above the
-   maximum destination, or a reduction above maxScaleFactor in either
-   direction, is ORVA_INVALID_SIZE; a width or height below 32 is
-   ORVA_INVALID_VALUE (the destination keeps the new size in both cases).
+   memory (until the next resize).  Otherwise the destination describes the
+   component's own buffer again: a size above the maximum destination is
+   ORVA_INVALID_SIZE (the size is not changed); else the current size
+   becomes resizedWidth x the computed height, and then a reduction above
+   maxScaleFactor in either direction is ORVA_INVALID_SIZE and a width or
+   height below 32 is ORVA_INVALID_VALUE (the new size stays set).
    Weights are computed when a direction's lengths or scale change and then
    reused.  The bytes between a destination row's last pixel and its pitch
    are undefined.  A launch failure is ORVA_INTERNAL_ERROR.
