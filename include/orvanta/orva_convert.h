@@ -230,10 +230,10 @@ ORVA_API orvaStatus_t orvaBayerMergerChangeSrcBuffer(orvaBayerMergerHandle_t han
  * Merges the planes of a width x height mosaic into the mosaic surface and
  * sets its current size.
  *
- * @param width the mosaic's size, at most the maximum size; the
- * planes surface's current size must hold its planes (at least ceil(width/2)
- * wide and the stacked height high)
- * @param height as width, for the height
+ * @param width the mosaic's width, at most maxDstWidth
+ * @param height the mosaic's height, at most maxDstHeight.  The planes
+ * surface's current size must hold the planes of such a mosaic: at least
+ * ceil(width/2) wide and the stacked height high.
  *
  * @return ORVA_OK; ORVA_INVALID_SIZE when the size exceeds the maximum or
  * the planes surface is too small; ORVA_INTERNAL_ERROR when the kernel

@@ -35,9 +35,9 @@ ORVA_EXTERN_C_BEGIN
  *
  * @param handle receives the importer
  * @param sdiFmt layout of the frames, 0..24
- * @param maxWidth largest frame in pixels, 0..65535 (maxWidth
- * even for the 4:2:2 codes)
- * @param maxHeight as maxWidth, for the height
+ * @param maxWidth largest frame width in pixels, 0..65535 (even for the
+ * 4:2:2 codes)
+ * @param maxHeight largest frame height in pixels, 0..65535
  * @param dstBuffer receives the destination surface, owned by the importer
  *
  * @return ORVA_OK; ORVA_INVALID_VALUE when handle or dstBuffer is NULL;
@@ -55,9 +55,9 @@ ORVA_API orvaStatus_t orvaSDIImportFromHostCreate(orvaSDIImportFromHostHandle_t*
  * synchronisation is on: h_src must stay unchanged until the work has run.
  *
  * @param h_src the whole frame in the one-buffer layout (not owned)
- * @param width frame size in pixels, at most the maximum size (4:2:0:
- * at least 2 x 2; 4:2:2: width even)
- * @param height as width, for the height
+ * @param width frame width in pixels, at most maxWidth (4:2:0: at least 2;
+ * 4:2:2: even)
+ * @param height frame height in pixels, at most maxHeight (4:2:0: at least 2)
  *
  * @return ORVA_OK; ORVA_INVALID_VALUE when h_src is NULL; ORVA_INVALID_SIZE
  * for a size out of range; ORVA_EXECUTION_FAILURE when a copy cannot be
@@ -71,7 +71,8 @@ ORVA_API orvaStatus_t orvaSDIImportFromHostCopy(orvaSDIImportFromHostHandle_t ha
  * srcY; the descriptors must describe exactly the planes of such a frame:
  * srcU (and srcV) cw x ch chroma samples as in the one-buffer layout (for the
  * semi-planar codes srcU is the interleaved plane, as wide as in that
- * layout, and srcV is not read and may be NULL); each pitch at least b x width bytes.
+ * layout, and srcV is not read and may be NULL); each pitch at least b
+ * bytes times the plane's width.
  * The descriptors are read during the call only.
  *
  * @return as orvaSDIImportFromHostCopy, and ORVA_INVALID_VALUE for a NULL

@@ -22,8 +22,8 @@ ORVA_EXTERN_C_BEGIN
  *
  * @param handle receives the importer
  * @param surfaceFmt format of the images the application passes to Copy
- * @param maxWidth largest image, in pixels (0..65535)
- * @param maxHeight as maxWidth, for the height
+ * @param maxWidth largest image width in pixels, 0..65535
+ * @param maxHeight largest image height in pixels, 0..65535
  * @param dstBuffer receives the destination surface, owned by the importer
  * (valid until its Destroy)
  *
