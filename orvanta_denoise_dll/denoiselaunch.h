@@ -15,6 +15,14 @@ void launchDenoiseBlocks(const char* label, gpurt::Dim3 grid, gpurt::Dim3 block,
     (void)gpurt::launchPerBlock(gpurt::LaunchConfig{grid, block, sharedBytes, globalStream(), label}, body);
 }
 
+// The same for a body that computes runs of blocks along grid x:
+// body(first, count) writes the output of count blocks from first.
+template <class Body>
+void launchDenoiseBlockRuns(const char* label, gpurt::Dim3 grid, gpurt::Dim3 block, uint32_t sharedBytes,
+                            Body&& body) {
+    (void)gpurt::launchPerBlockRun(gpurt::LaunchConfig{grid, block, sharedBytes, globalStream(), label}, body);
+}
+
 // The launch rule of the element-wise kernels: n elements in blocks of 256
 // threads, at most 65024 blocks a launch; launch(blocks, chunk) is called
 // for each launch in turn.  Element i of a kernel is

@@ -1,10 +1,11 @@
 // The lifting kernels of both wavelets: one block transforms a strip of 64
-// columns, walking down it in windows of R rows.  Each window is read with
-// the apron of neighbouring samples its lifting steps need; samples outside
-// the plane come from whole-sample symmetric extension, folded as often as
-// a short plane needs, so nothing outside the plane is read.  The apron
-// rows one window shares with the next are carried over in the block, not
-// read again.
+// columns, walking down it in windows of R rows; the blocks of a run along
+// a grid row walk down together, so that the horizontal pass runs along
+// their joined rows.  Each window is read with the apron of neighbouring
+// samples its lifting steps need; samples outside the plane come from
+// whole-sample symmetric extension, folded as often as a short plane needs,
+// so nothing outside the plane is read.  The apron rows one window shares
+// with the next are carried over in the block, not read again.
 //
 // Every value is computed as in a lifting of the whole plane: the sum of
 // the two neighbours first, then the product with the constant, then the
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "cpudispatch.h"
 #include "denoiselaunch.h"
@@ -89,190 +91,110 @@ ORVA_BODY_INLINE inline void shifted(F8& out, const F8& a, const F8& b) {
                                      Offset + 7});
 }
 
-// Vector j of a sequence of Count floats at p, zero past its end.  A tail
-// vector is read from Count - 8 on (inside the sequence) and moved down, so
-// nothing past the sequence is read.
-template <int Count>
-ORVA_BODY_INLINE inline void loadSequence(F8& v, const float* p, int j) {
-    static_assert(Count >= 8, "the tail is read inside the sequence");
-    const int rest = Count - 8 * j;
-    if (rest >= 8) {
-        loadVec(v, p + 8 * j);
-    } else if (rest <= 0) {
-        v = F8{};
-    } else {
-        F8 t;
-        loadVec(t, p + Count - 8);
-        const int o = 8 - rest;  // t's lane o is the sequence's 8j
-        const F8 zero{};
-        switch (o) {  // the lanes of the tail, then zeros
-            case 1: v = __builtin_shuffle(t, zero, I8{1, 2, 3, 4, 5, 6, 7, 8}); break;
-            case 2: v = __builtin_shuffle(t, zero, I8{2, 3, 4, 5, 6, 7, 8, 8}); break;
-            case 3: v = __builtin_shuffle(t, zero, I8{3, 4, 5, 6, 7, 8, 8, 8}); break;
-            case 4: v = __builtin_shuffle(t, zero, I8{4, 5, 6, 7, 8, 8, 8, 8}); break;
-            case 5: v = __builtin_shuffle(t, zero, I8{5, 6, 7, 8, 8, 8, 8, 8}); break;
-            case 6: v = __builtin_shuffle(t, zero, I8{6, 7, 8, 8, 8, 8, 8, 8}); break;
-            default: v = __builtin_shuffle(t, zero, I8{7, 8, 8, 8, 8, 8, 8, 8}); break;
-        }
-    }
+// Lane l of gathered(f) is f(l).
+template <class F>
+ORVA_BODY_INLINE inline void gathered(F8& v, const F& f) {
+    v = F8{f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7)};
 }
 
-// The de-interleaved samples of one row of the window in registers: s[i]
-// (window position 2i) in lane i % 8 of s[i / 8], d[i] (position 2i + 1)
-// likewise, for i in [0, NH).  The lanes past NH are 0; they and d[-1] = 0
-// are the padding neighbours of the steps at the window's two ends, which
-// like every sample near those ends lie outside what the block writes.
-template <int NH>
-struct LineRegs {
-    static constexpr int NV = (NH + 7) / 8;
-    F8 s[NV], d[NV];
+// The lifting of one row's de-interleaved samples as a pipeline along the
+// row: vector m of s and d (samples 8m .. 8m + 7) enters step T, which
+// passes on the vectors it has finished.  A step that updates d needs
+// s[i + 1], so it finishes vector m - 1 when vector m comes in; one that
+// updates s needs d[i - 1], which it keeps from the previous vector.  The
+// neighbours before the first vector and after the last are 0 (padding of
+// the window's two ends, which like every sample near them lies outside
+// what the blocks write).  Each vector goes through every step in
+// registers: no step reloads what another stored one sample off, a load
+// the processor cannot forward from the stores in flight.
+struct PipeEnd {
+    template <class Sink>
+    ORVA_BODY_INLINE void push(const F8& s, const F8& d, Sink& sink) {
+        sink(s, d);
+    }
+    template <class Sink>
+    ORVA_BODY_INLINE void flush(Sink&) {}
+};
+template <class Wv, bool Forward, int T>
+struct LiftPipe;
+template <class Wv, bool Forward, int T>
+using LiftFrom = std::conditional_t<(T < Wv::nSteps), LiftPipe<Wv, Forward, T>, PipeEnd>;
 
-    // From the interleaved row of 2 NH floats, times f when Scale.
-    template <bool Scale>
-    ORVA_BODY_INLINE void split(const float* row, float f) {
-#pragma GCC unroll 8
-        for (int k = 0; k < NV; ++k) {
-            F8 a, b;
-            loadSequence<2 * NH>(a, row, 2 * k);
-            loadSequence<2 * NH>(b, row, 2 * k + 1);
-            s[k] = __builtin_shuffle(a, b, I8{0, 2, 4, 6, 8, 10, 12, 14});
-            d[k] = __builtin_shuffle(a, b, I8{1, 3, 5, 7, 9, 11, 13, 15});
-            if constexpr (Scale) {
-                s[k] = s[k] * f;
-                d[k] = d[k] * f;
-            }
+template <class Wv, bool Forward, int T>
+struct LiftPipe {
+    static constexpr Step st = Forward ? Wv::forward[T] : Wv::inverse[T];
+    F8 sHeld{}, dHeld{};  // d step: the vector waiting for its right neighbour; s step: dHeld, the previous d
+    bool held = false;
+    LiftFrom<Wv, Forward, T + 1> next;
+
+    template <class Sink>
+    ORVA_BODY_INLINE void push(const F8& s, const F8& d, Sink& sink) {
+        if constexpr (st.odd) {
+            if (held) finishHeld(s, sink);
+            sHeld = s;
+            dHeld = d;
+            held = true;
+        } else {
+            F8 left;
+            shifted<7>(left, dHeld, d);  // d[i - 1]
+            F8 sum = left + d;
+            if constexpr (st.add2) sum = sum + 2.0f;
+            const F8 sNew = s + st.c * sum;
+            dHeld = d;
+            next.push(sNew, d, sink);
         }
     }
-
-    // From NH floats of each band row.
-    ORVA_BODY_INLINE void load(const float* sRow, const float* dRow) {
-#pragma GCC unroll 8
-        for (int k = 0; k < NV; ++k) {
-            loadSequence<NH>(s[k], sRow, k);
-            loadSequence<NH>(d[k], dRow, k);
+    template <class Sink>
+    ORVA_BODY_INLINE void flush(Sink& sink) {
+        if constexpr (st.odd) {
+            if (held) finishHeld(F8{}, sink);
         }
+        next.flush(sink);
     }
-
-    // Interleaved into the row of 2 NH floats, times f when Scale.
-    template <bool Scale>
-    ORVA_BODY_INLINE void merge(float* row, float f) const {
-#pragma GCC unroll 8
-        for (int k = 0; k < NV; ++k) {
-            F8 lo = __builtin_shuffle(s[k], d[k], I8{0, 8, 1, 9, 2, 10, 3, 11});
-            F8 hi = __builtin_shuffle(s[k], d[k], I8{4, 12, 5, 13, 6, 14, 7, 15});
-            if constexpr (Scale) {
-                lo = lo * f;
-                hi = hi * f;
-            }
-            storePart(row, 2 * k, lo);
-            storePart(row, 2 * k + 1, hi);
-        }
-    }
-
-    // Vector j of the interleaved row, as far as the row goes.
-    ORVA_BODY_INLINE static void storePart(float* row, int j, const F8& v) {
-        const int rest = 2 * NH - 8 * j;
-        if (rest >= 8)
-            storeVec(row + 8 * j, v);
-        else if (rest > 0)
-            __builtin_memcpy(row + 8 * j, &v, sizeof(float) * size_t(rest));
-    }
-
-    // One step: the samples of one parity take c times the sum of their two
-    // neighbours (plus 2.0 inside the sum when Add2).
-    template <bool Odd, bool Add2>
-    ORVA_BODY_INLINE void step(float c) {
-        const F8 zero{};
-#pragma GCC unroll 8
-        for (int k = 0; k < NV; ++k) {
-            F8 pair;
-            if constexpr (Odd) {
-                shifted<1>(pair, s[k], k + 1 < NV ? s[k + 1] : zero);  // s[i + 1]
-                F8 sum = s[k] + pair;
-                if constexpr (Add2) sum = sum + 2.0f;
-                d[k] = d[k] + c * sum;
-            } else {
-                shifted<7>(pair, k > 0 ? d[k - 1] : zero, d[k]);  // d[i - 1]
-                F8 sum = pair + d[k];
-                if constexpr (Add2) sum = sum + 2.0f;
-                s[k] = s[k] + c * sum;
-            }
-        }
-    }
-    template <class Wv, bool Forward, int I = 0>
-    ORVA_BODY_INLINE void lift() {
-        if constexpr (I < Wv::nSteps) {
-            constexpr Step st = Forward ? Wv::forward[I] : Wv::inverse[I];
-            step<st.odd, st.add2>(st.c);
-            lift<Wv, Forward, I + 1>();
-        }
-    }
-
-    ORVA_BODY_INLINE void scale(float fs, float fd) {
-#pragma GCC unroll 8
-        for (int k = 0; k < NV; ++k) {
-            s[k] = s[k] * fs;
-            d[k] = d[k] * fd;
-        }
-    }
-    ORVA_BODY_INLINE void scaleLow(float f) {
-#pragma GCC unroll 8
-        for (int k = 0; k < NV; ++k) s[k] = s[k] * f;
-    }
-
-    // Samples [First, First + ns) of s to sOut and [First, First + nd) of d
-    // to dOut (at most 32 each).
-    template <int First>
-    ORVA_BODY_INLINE void storeBands(float* sOut, float* dOut, int ns, int nd) const {
-        static_assert(First < 8 && 4 < NV, "32 samples from lane First");
-        storeBand<First>(sOut, s, ns);
-        storeBand<First>(dOut, d, nd);
-    }
-    template <int First>
-    ORVA_BODY_INLINE static void storeBand(float* out, const F8 (&v)[NV], int n) {
-        if (n == 32) {
-#pragma GCC unroll 4
-            for (int m = 0; m < 4; ++m) {
-                F8 o;
-                shifted<First>(o, v[m], v[m + 1]);
-                storeVec(out + 8 * m, o);
-            }
-        } else if (n > 0) {
-            alignas(32) float t[8 * NV];
-            for (int k = 0; k < NV; ++k) storeVec(t + 8 * k, v[k]);
-            std::memcpy(out, t + First, sizeof(float) * size_t(n));
-        }
+    template <class Sink>
+    ORVA_BODY_INLINE void finishHeld(const F8& sRight, Sink& sink) {
+        F8 right;
+        shifted<1>(right, sHeld, sRight);  // s[i + 1]
+        F8 sum = sHeld + right;
+        if constexpr (st.add2) sum = sum + 2.0f;
+        const F8 dNew = dHeld + st.c * sum;
+        next.push(sHeld, dNew, sink);
     }
 };
 
-// Column window of a block: positions [x0 - left, x0 - left + nc) folded
-// into the plane.
-template <int NC>
-struct Columns {
-    int32_t base;     // position of window column 0
-    bool contiguous;  // no column folded: window column c is plane column base + c
-    int32_t index[NC];  // set only when not contiguous
-    Columns(int32_t x0, int left, int32_t w) : base(x0 - left), contiguous(base >= 0 && base + NC <= w) {
-        if (!contiguous)
-            for (int c = 0; c < NC; ++c) index[c] = fold(base + c, w);
+// Samples [First, First + n) of a sequence that arrives vector by vector,
+// written to out as whole vectors (the last one as far as n goes).
+template <int First>
+struct BandWriter {
+    float* out;
+    int32_t n;
+    F8 prev{};
+    int32_t m = 0;  // vectors received
+    ORVA_BODY_INLINE void put(const F8& v) {
+        if (m > 0) emit(m - 1, v);
+        prev = v;
+        ++m;
+    }
+    ORVA_BODY_INLINE void finish() {
+        if (m > 0) emit(m - 1, F8{});
+    }
+    ORVA_BODY_INLINE void emit(int32_t o, const F8& following) {
+        const int32_t first = 8 * o;
+        if (first >= n) return;
+        F8 v;
+        shifted<First>(v, prev, following);
+        if (first + 8 <= n)
+            storeVec(out + first, v);
+        else
+            __builtin_memcpy(out + first, &v, sizeof(float) * size_t(n - first));
     }
 };
-
-// A fixed number of floats (a loop the compiler vectorises; small block
-// copies are slower through the string instructions).
-template <int Count>
-inline void copyFloats(float* __restrict dst, const float* __restrict src) {
-#pragma GCC unroll 4
-    for (int i = 0; i < Count; ++i) dst[i] = src[i];
-}
 
 // The strip of a row that a later pair of rows will read: rows lie a
 // plane width apart, which the hardware's own prefetch does not follow.
-template <int NC>
-inline void prefetchRow(const float* plane, int64_t rowStart, int32_t first) {
-    const float* p = plane + rowStart + first;
-    for (int c = 0; c < NC; c += 16) __builtin_prefetch(p + c);
-    __builtin_prefetch(p + NC - 1);
+inline void prefetchSpan(const float* p, int32_t n) {
+    for (int32_t c = 0; c < n; c += 16) __builtin_prefetch(p + c);
+    if (n > 0) __builtin_prefetch(p + n - 1);
 }
 
 // Band pointers of one level of a w x h input.
@@ -288,23 +210,33 @@ struct Bands {
     }
 };
 
-// One step on a row of the vertical pass: row += c * (up + down).
-template <int NC, bool Add2>
-inline void liftRow(float* __restrict row, const float* __restrict up, const float* __restrict dn, float c) {
-    for (int i = 0; i < NC; ++i) {
-        if constexpr (Add2)
-            row[i] = row[i] + c * ((up[i] + dn[i]) + 2.0f);
-        else
-            row[i] = row[i] + c * (up[i] + dn[i]);
+// One step on a row of the vertical pass: row += c * (up + down), n a
+// multiple of 8.
+template <bool Add2>
+ORVA_BODY_INLINE inline void liftRow(float* __restrict row, const float* __restrict up, const float* __restrict dn,
+                                     float c, int32_t n) {
+    for (int32_t i = 0; i < n; i += 8) {
+        F8 r, u, v;
+        loadVec(r, row + i);
+        loadVec(u, up + i);
+        loadVec(v, dn + i);
+        F8 sum = u + v;
+        if constexpr (Add2) sum = sum + 2.0f;
+        storeVec(row + i, r + c * sum);
     }
 }
 
-// The rows of a block's vertical pass in flight: 8 rows of the position
-// grid, row p in slot p mod 8, in the block's shared memory.
-template <int NC>
+// The blocks of a run that one walk covers together: their windows side by
+// side make one window, so the horizontal pass runs along rows of up to
+// kRunBlocks x 64 columns and only the walk's two ends take an apron.
+constexpr int32_t kRunBlocks = 8;
+constexpr int32_t kMaxWindow = ((kRunBlocks * 64 + 8) + 15) / 16 * 16;  // floats of a window row, whole s/d vectors
+
+// The rows of a walk's vertical pass in flight: 8 rows of the position
+// grid, row p in slot p mod 8 (the blocks' shared memory, on the stack).
 struct RowRing {
-    float* base;
-    float* operator()(int32_t p) const { return base + (p & 7) * NC; }
+    alignas(32) float rows[8][kMaxWindow];
+    float* operator()(int32_t p) { return rows[p & 7]; }
 };
 
 // The arguments of both kernels.
@@ -315,120 +247,153 @@ struct LevelArgs {
     float k, invK;
 };
 
-// The strip of one block: 64 columns from x0, rows [y0, y1).
+// The rows [y0, y1) of a block row of the grid.
 struct Strip {
-    int32_t x0, y0, y1;
+    int32_t y0, y1;
     Strip(const gpurt::BlockIdx& b, int32_t windowRows, const LevelArgs& a)
-        : x0(int32_t(b.blockIdx.x) * 64),
-          y0(int32_t(b.blockIdx.y) * windowRows * a.steps),
+        : y0(int32_t(b.blockIdx.y) * windowRows * a.steps),
           y1(std::min<int32_t>(y0 + windowRows * a.steps, a.h)) {}
-    bool empty(const LevelArgs& a) const { return x0 >= a.w || y0 >= a.h; }
 };
+
+// The columns of one walk: the blocks' columns [x0, x1) and the window
+// around them, positions [base, base + n) folded into the plane (n even,
+// nv vectors of s and of d).
+struct Window {
+    int32_t x0, x1, base, n, nv;
+    Window(int32_t first, int32_t count, int left, int right, int32_t w)
+        : x0(first * 64), x1(std::min<int32_t>(w, (first + count) * 64)), base(x0 - left) {
+        // Whole sample pairs: an odd last column reaches as far right as
+        // the pair it starts.
+        n = ((((x1 - x0 + 1) & ~1) + left + right) + 1) & ~1;
+        nv = (n / 2 + 7) / 8;
+    }
+    // Window positions [c, c + 8) all inside the plane (and the window).
+    bool inside(int32_t c, int32_t w) const { return base + c >= 0 && base + c + 8 <= w && c + 8 <= n; }
+};
+
+// The walks of a run of blocks of one grid row, kRunBlocks blocks at a time.
+template <class Kernel>
+ORVA_BODY_INLINE inline void walkRun(const Kernel& kernel, const gpurt::BlockIdx& first, unsigned count) {
+    const Strip strip(first, Kernel::windowRows, kernel);
+    if (strip.y0 >= kernel.h) return;
+    const int32_t end = int32_t(first.blockIdx.x + count);
+    for (int32_t bx = int32_t(first.blockIdx.x); bx < end && bx * 64 < kernel.w; bx += kRunBlocks)
+        kernel.walk(Window(bx, std::min<int32_t>(kRunBlocks, end - bx), Kernel::AL, Kernel::AR, kernel.w), strip);
+}
 
 // Forward kernel: input plane w x h into the four bands at out.
 //
-// The vertical pass streams down the strip two rows at a time: with rows
+// The vertical pass streams down the window two rows at a time: with rows
 // q and q + 1 read, step i lifts position q - 1 - i (its neighbours are
 // complete), so rows q - 1 - n and q - n are finished (n steps) and go
 // through the horizontal pass into the bands.  The rows still in flight at
-// the end of a window are the apron carried into the next one.
+// the end of a window of R rows are the apron carried into the next one.
 template <class Wv>
 struct ForwardKernel : LevelArgs {
     static constexpr int windowRows = Wv::R;
     static constexpr uint32_t sharedBytes = Wv::forwardShared;
     static constexpr int AL = Wv::FL, AR = Wv::FR;
-    static constexpr int NC = ((64 + AL + AR) + 1) & ~1;  // even: s and d alike
-    static constexpr int NH = NC / 2;
     static constexpr int N = Wv::nSteps;
     static_assert(AL == N && AL % 2 == 0, "the strip starts at an even position, one row a step above");
-    static_assert(8 * NC * sizeof(float) <= Wv::forwardShared, "the rows in flight fit the block's shared memory");
 
-    void operator()(const gpurt::BlockIdx& b) const {
-        runForCpu([&]() ORVA_BODY_INLINE { body(b); });
+    void operator()(const gpurt::BlockIdx& first, unsigned count) const {
+        runForCpu([&]() ORVA_BODY_INLINE { walkRun(*this, first, count); });
     }
 
-    ORVA_BODY_INLINE void body(const gpurt::BlockIdx& b) const {
-        const Strip strip(b, Wv::R, *this);
-        if (strip.empty(*this)) return;
-        const int32_t x0 = strip.x0, y0 = strip.y0, y1 = strip.y1;
-        const Columns<NC> cols(x0, AL, w);
+    ORVA_BODY_INLINE void walk(const Window& win, const Strip& strip) const {
+        const int32_t y0 = strip.y0, y1 = strip.y1;
         const Bands bands(out, w, h);
-        const RowRing<NC> row{static_cast<float*>(b.shared)};
+        RowRing row;
         const float low = Wv::scaled ? k * Wv::lowNorm : 1.0f;
         const float high = Wv::scaled ? invK * Wv::highNorm : 1.0f;
         const int32_t start = y0 - AL;
+        const int32_t lanes = 16 * win.nv;
 
         // The windows of R rows follow one another without a seam: the rows
         // in flight when one window's last row is out are where the next
         // window's lifting goes on.
         for (int32_t q = start; q - 1 - N < y1; q += 2) {
-            prefetchRow(in, fold(q + 6, h), cols);
-            prefetchRow(in, fold(q + 7, h), cols);
-            loadRow(row(q), fold(q, h), cols);
-            loadRow(row(q + 1), fold(q + 1, h), cols);
-            if (h > 1) {
-                liftRows<0>(row, q, start);
-            }
+            prefetchRow(fold(q + 6, h), win);
+            prefetchRow(fold(q + 7, h), win);
+            loadRow(row(q), fold(q, h), win);
+            loadRow(row(q + 1), fold(q + 1, h), win);
+            if (h > 1) liftRows<0>(row, q, start, lanes);
             for (int32_t y = std::max(q - 1 - N, y0); y <= q - N && y < y1; ++y) {
                 const bool lowRow = (y & 1) == 0;
                 const float vertical = h > 1 ? (lowRow ? low : high) : k;  // a column of one sample: k
-                LineRegs<NH> line;
-                horizontal(row(y), line, vertical, low, high);
                 float* sOut = (lowRow ? bands.ll : bands.lh) + int64_t(y >> 1) * bands.sw;
                 float* dOut = (lowRow ? bands.hl : bands.hh) + int64_t(y >> 1) * bands.dw;
-                storeRow(sOut, dOut, line, x0, bands);
+                horizontal(row(y), win, vertical, low, high, sOut, dOut, bands);
             }
         }
     }
 
     // Step I lifts position q - 1 - I once its neighbours are complete.
     template <int I>
-    ORVA_BODY_INLINE static void liftRows(const RowRing<NC>& row, int32_t q, int32_t start) {
+    ORVA_BODY_INLINE static void liftRows(RowRing& row, int32_t q, int32_t start, int32_t lanes) {
         if constexpr (I < N) {
             if (q - 2 - 2 * I < start) return;
             constexpr Step st = Wv::forward[I];
-            liftRow<NC, st.add2>(row(q - 1 - I), row(q - 2 - I), row(q - I), st.c);
-            liftRows<I + 1>(row, q, start);
+            liftRow<st.add2>(row(q - 1 - I), row(q - 2 - I), row(q - I), st.c, lanes);
+            liftRows<I + 1>(row, q, start, lanes);
         }
     }
 
-    ORVA_BODY_INLINE void prefetchRow(const float* plane, int32_t y, const Columns<NC>& cols) const {
-        dwt_lifting::prefetchRow<NC>(plane, int64_t(y) * w, std::max<int32_t>(0, std::min<int32_t>(cols.base, w - NC)));
+    ORVA_BODY_INLINE void prefetchRow(int32_t y, const Window& win) const {
+        const int32_t c0 = std::max<int32_t>(0, win.base);
+        prefetchSpan(in + int64_t(y) * w + c0, std::min<int32_t>(w, win.base + win.n) - c0);
     }
 
-    ORVA_BODY_INLINE void loadRow(float* dst, int32_t y, const Columns<NC>& cols) const {
+    // Window row of plane row y, zero past the window: whole vectors where
+    // they lie inside the plane, the folded columns at the ends one by one.
+    ORVA_BODY_INLINE void loadRow(float* dst, int32_t y, const Window& win) const {
         const float* src = in + int64_t(y) * w;
-        if (cols.contiguous) {
-            copyFloats<NC>(dst, src + cols.base);
-        } else {
-            // The columns inside the plane in one copy, the folded ones on
-            // either side of them one by one.
-            const int lo = std::min<int32_t>(NC, std::max<int32_t>(0, -cols.base));
-            const int hi = std::max<int32_t>(lo, std::min<int32_t>(NC, w - cols.base));
-            for (int c = 0; c < lo; ++c) dst[c] = src[cols.index[c]];
-            if (hi > lo) std::memcpy(dst + lo, src + cols.base + lo, sizeof(float) * size_t(hi - lo));
-            for (int c = hi; c < NC; ++c) dst[c] = src[cols.index[c]];
+        for (int32_t c = 0; c < 16 * win.nv; c += 8) {
+            F8 v;
+            if (win.inside(c, w))
+                loadVec(v, src + win.base + c);
+            else
+                gathered(v, [&](int l) { return c + l < win.n ? src[fold(win.base + c + l, w)] : 0.0f; });
+            storeVec(dst + c, v);
         }
     }
 
-    // The vertical normalisation of the row (9/7), then the horizontal pass.
-    ORVA_BODY_INLINE void horizontal(const float* row, LineRegs<NH>& line, float vertical, float low,
-                                     float high) const {
-        line.template split<Wv::scaled>(row, vertical);
-        if (w > 1) {
-            line.template lift<Wv, true>();
-            if (Wv::scaled) line.scale(low, high);
-        } else if (Wv::scaled) {
-            line.scaleLow(k);  // a row of one sample
+    // The vertical normalisation of the row (9/7), the horizontal pass and
+    // the normalisation of both outputs, into the block's band rows.
+    ORVA_BODY_INLINE void horizontal(const float* row, const Window& win, float vertical, float low, float high,
+                                     float* sOut, float* dOut, const Bands& bands) const {
+        const int32_t k0 = win.x0 / 2;  // window index AL / 2 is output k0
+        BandWriter<AL / 2> sw{sOut + k0, std::min<int32_t>(bands.sw, win.x1 / 2 + (win.x1 & 1)) - k0};
+        BandWriter<AL / 2> dw{dOut + k0, std::min<int32_t>(bands.dw, win.x1 / 2) - k0};
+        const bool lift = w > 1;
+        LiftFrom<Wv, true, 0> pipe;
+        auto sink = [&](const F8& s, const F8& d) ORVA_BODY_INLINE {
+            if (Wv::scaled) {
+                sw.put(s * (lift ? low : k));  // a row of one sample: k
+                dw.put(d * high);
+            } else {
+                sw.put(s);
+                dw.put(d);
+            }
+        };
+        for (int32_t m = 0; m < win.nv; ++m) {
+            F8 a, b;
+            loadVec(a, row + 16 * m);
+            loadVec(b, row + 16 * m + 8);
+            F8 s = __builtin_shuffle(a, b, I8{0, 2, 4, 6, 8, 10, 12, 14});
+            F8 d = __builtin_shuffle(a, b, I8{1, 3, 5, 7, 9, 11, 13, 15});
+            if (Wv::scaled) {
+                s = s * vertical;
+                d = d * vertical;
+            }
+            if (lift)
+                pipe.push(s, d, sink);
+            else
+                sink(s, d);
         }
-    }
-
-    ORVA_BODY_INLINE void storeRow(float* sOut, float* dOut, const LineRegs<NH>& line, int32_t x0,
-                                   const Bands& bands) const {
-        const int32_t k0 = x0 / 2;
-        const int ns = std::min<int32_t>(32, bands.sw - k0);
-        const int nd = std::min<int32_t>(32, bands.dw - k0);
-        line.template storeBands<AL / 2>(sOut + k0, dOut + k0, ns, nd);  // window index AL / 2 is output k0
+        if (lift) pipe.flush(sink);
+        sw.finish();
+        dw.finish();
     }
 };
 
@@ -444,111 +409,125 @@ struct InverseKernel : LevelArgs {
     static constexpr int windowRows = Wv::R;
     static constexpr uint32_t sharedBytes = Wv::inverseShared;
     static constexpr int AL = Wv::IL, AR = Wv::IR;
-    static constexpr int NC = ((64 + AL + AR) + 1) & ~1;
-    static constexpr int NH = NC / 2;
     static constexpr int N = Wv::nSteps;
-    static_assert(AL % 2 == 0 && AL >= N - 1, "the strip starts at an even position above the steps' reach");
-    static_assert(8 * NC * sizeof(float) <= Wv::inverseShared, "the rows in flight fit the block's shared memory");
+    static_assert(AL % 2 == 0 && AL >= N - 1 && AL < 8, "the strip starts at an even position above the steps' reach");
 
-    void operator()(const gpurt::BlockIdx& b) const {
-        runForCpu([&]() ORVA_BODY_INLINE { body(b); });
+    void operator()(const gpurt::BlockIdx& first, unsigned count) const {
+        runForCpu([&]() ORVA_BODY_INLINE { walkRun(*this, first, count); });
     }
 
-    ORVA_BODY_INLINE void body(const gpurt::BlockIdx& b) const {
-        const Strip strip(b, Wv::R, *this);
-        if (strip.empty(*this)) return;
-        const int32_t x0 = strip.x0, y0 = strip.y0, y1 = strip.y1;
-        const Columns<NC> cols(x0, AL, w);
+    ORVA_BODY_INLINE void walk(const Window& win, const Strip& strip) const {
+        const int32_t y0 = strip.y0, y1 = strip.y1;
         const Bands bands(const_cast<float*>(in), w, h);
-        const RowRing<NC> row{static_cast<float*>(b.shared)};
+        RowRing row;
         const float low = Wv::scaled ? invK * Wv::highNorm : 1.0f;
         const float high = Wv::scaled ? k * Wv::lowNorm : 1.0f;
-        const int32_t ncols = std::min<int32_t>(64, w - x0);
         const int32_t start = y0 - AL;
+        const int32_t lanes = 16 * win.nv;
 
         for (int32_t q = start; q - N + 1 < y1; q += 2) {
-            prefetchBandRows(bands, fold(q + 6, h), cols);
-            prefetchBandRows(bands, fold(q + 7, h), cols);
-            horizontalRow(row(q), fold(q, h), cols, bands, h > 1 ? low : invK);
-            horizontalRow(row(q + 1), fold(q + 1, h), cols, bands, h > 1 ? high : invK);
-            if (h > 1) {
-                liftRows<0>(row, q, start);
-            }
+            prefetchBandRows(bands, fold(q + 6, h), win);
+            prefetchBandRows(bands, fold(q + 7, h), win);
+            horizontalRow(row(q), fold(q, h), win, bands, h > 1 ? low : invK);
+            horizontalRow(row(q + 1), fold(q + 1, h), win, bands, h > 1 ? high : invK);
+            if (h > 1) liftRows<0>(row, q, start, lanes);
             for (int32_t y = std::max(q - N + 1, y0); y <= q - N + 2 && y < y1; ++y)
-                storeOutput(out + int64_t(y) * w + x0, row(y), ncols);
+                storeOutput(out + int64_t(y) * w + win.x0, row(y), win.x1 - win.x0, lanes);
         }
     }
 
     // Step I undoes position q - I once its neighbours are complete.
     template <int I>
-    ORVA_BODY_INLINE static void liftRows(const RowRing<NC>& row, int32_t q, int32_t start) {
+    ORVA_BODY_INLINE static void liftRows(RowRing& row, int32_t q, int32_t start, int32_t lanes) {
         if constexpr (I < N) {
             if (q - 1 - 2 * I < start) return;
             constexpr Step st = Wv::inverse[I];
-            liftRow<NC, st.add2>(row(q - I), row(q - I - 1), row(q - I + 1), st.c);
-            liftRows<I + 1>(row, q, start);
+            liftRow<st.add2>(row(q - I), row(q - I - 1), row(q - I + 1), st.c, lanes);
+            liftRows<I + 1>(row, q, start, lanes);
         }
     }
 
-    ORVA_BODY_INLINE void prefetchBandRows(const Bands& bands, int32_t y, const Columns<NC>& cols) const {
+    ORVA_BODY_INLINE void prefetchBandRows(const Bands& bands, int32_t y, const Window& win) const {
         const bool lowRow = (y & 1) == 0;
-        const int32_t k0 = std::max<int32_t>(0, cols.base / 2);
-        if (bands.sw >= NH)
-            dwt_lifting::prefetchRow<NH>(lowRow ? bands.ll : bands.lh, int64_t(y >> 1) * bands.sw,
-                                         std::min<int32_t>(k0, bands.sw - NH));
-        if (bands.dw >= NH)
-            dwt_lifting::prefetchRow<NH>(lowRow ? bands.hl : bands.hh, int64_t(y >> 1) * bands.dw,
-                                         std::min<int32_t>(k0, bands.dw - NH));
+        const int32_t k0 = std::max<int32_t>(0, win.base / 2), n = win.n / 2;
+        const float* sRow = (lowRow ? bands.ll : bands.lh) + int64_t(y >> 1) * bands.sw;
+        const float* dRow = (lowRow ? bands.hl : bands.hh) + int64_t(y >> 1) * bands.dw;
+        prefetchSpan(sRow + k0, std::min<int32_t>(n, bands.sw - k0));
+        prefetchSpan(dRow + k0, std::min<int32_t>(n, bands.dw - k0));
     }
 
     // Row y of the vertical position grid, reconstructed horizontally and
-    // multiplied by its vertical normalisation (9/7).
-    ORVA_BODY_INLINE void horizontalRow(float* dst, int32_t y, const Columns<NC>& cols, const Bands& bands,
+    // multiplied by its vertical normalisation (9/7); the lanes past the
+    // window are padding.
+    ORVA_BODY_INLINE void horizontalRow(float* dst, int32_t y, const Window& win, const Bands& bands,
                                         float vertical) const {
         const bool lowRow = (y & 1) == 0;
         const float* sRow = (lowRow ? bands.ll : bands.lh) + int64_t(y >> 1) * bands.sw;
         const float* dRow = (lowRow ? bands.hl : bands.hh) + int64_t(y >> 1) * bands.dw;
-        LineRegs<NH> line;
-        if (cols.contiguous) {
-            const int32_t k0 = cols.base / 2;
-            line.load(sRow + k0, dRow + k0);
-        } else {
-            alignas(32) float s[NH], d[NH];
-            for (int i = 0; i < NH; ++i) {
-                const int32_t fs = cols.index[2 * i], fd = cols.index[2 * i + 1];
-                s[i] = (fs & 1) ? dRow[fs >> 1] : sRow[fs >> 1];
-                d[i] = (fd & 1) ? dRow[fd >> 1] : sRow[fd >> 1];
+        const bool lift = w > 1;
+        const int32_t nh = win.n / 2, k0 = win.base / 2;  // base is even
+        int32_t m = 0;
+        auto sink = [&](const F8& s, const F8& d) ORVA_BODY_INLINE {
+            F8 lo = __builtin_shuffle(s, d, I8{0, 8, 1, 9, 2, 10, 3, 11});
+            F8 hi = __builtin_shuffle(s, d, I8{4, 12, 5, 13, 6, 14, 7, 15});
+            if (Wv::scaled) {
+                lo = lo * vertical;
+                hi = hi * vertical;
             }
-            line.load(s, d);
+            storeVec(dst + 16 * m, lo);
+            storeVec(dst + 16 * m + 8, hi);
+            ++m;
+        };
+        LiftFrom<Wv, false, 0> pipe;
+        for (int32_t j = 0; j < win.nv; ++j) {
+            // Sample i of s (d) is window position 2i (2i + 1), band index k0 + i.
+            const int32_t i0 = 8 * j;
+            F8 s, d;
+            if (i0 + 8 <= nh && k0 + i0 >= 0 && k0 + i0 + 8 <= bands.sw)
+                loadVec(s, sRow + k0 + i0);
+            else
+                gathered(s, [&](int l) { return i0 + l < nh ? sample(sRow, dRow, win.base + 2 * (i0 + l)) : 0.0f; });
+            if (i0 + 8 <= nh && k0 + i0 >= 0 && k0 + i0 + 8 <= bands.dw)
+                loadVec(d, dRow + k0 + i0);
+            else
+                gathered(d, [&](int l) { return i0 + l < nh ? sample(sRow, dRow, win.base + 2 * (i0 + l) + 1) : 0.0f; });
+            if (lift) {
+                if (Wv::scaled) {
+                    s = s * (invK * Wv::highNorm);
+                    d = d * (k * Wv::lowNorm);
+                }
+                pipe.push(s, d, sink);
+            } else {
+                if (Wv::scaled) s = s * invK;  // a row of one sample
+                sink(s, d);
+            }
         }
-        if (w > 1) {
-            if (Wv::scaled) line.scale(invK * Wv::highNorm, k * Wv::lowNorm);
-            line.template lift<Wv, false>();
-        } else if (Wv::scaled) {
-            line.scaleLow(invK);
-        }
-        line.template merge<Wv::scaled>(dst, vertical);
+        if (lift) pipe.flush(sink);
     }
 
-    // The block's columns of a finished row, window column AL on: whole
-    // rows as pairs of the row's own vectors moved by AL lanes (not reloaded
-    // AL floats off what the last step stored).
-    ORVA_BODY_INLINE static void storeOutput(float* dst, const float* row, int32_t ncols) {
-        static_assert(AL < 8 && NC >= 64 + AL, "64 columns from lane AL of the row's vectors");
-        if (ncols == 64) {
+    // The band sample at window position p, folded into the row.
+    ORVA_BODY_INLINE float sample(const float* sRow, const float* dRow, int32_t p) const {
+        const int32_t f = fold(p, w);
+        return (f & 1) ? dRow[f >> 1] : sRow[f >> 1];
+    }
+
+    // The blocks' columns of a finished row, window column AL on: pairs of
+    // the row's own vectors moved by AL lanes (not reloaded AL floats off
+    // what the last step stored).
+    ORVA_BODY_INLINE static void storeOutput(float* dst, const float* row, int32_t ncols, int32_t lanes) {
+        int32_t c = 0;
+        if (ncols >= 8) {
             F8 a, b;
-            loadSequence<NC>(a, row, 0);
-#pragma GCC unroll 8
-            for (int m = 0; m < 8; ++m) {
-                loadSequence<NC>(b, row, m + 1);
+            loadVec(a, row);
+            for (; c + 8 <= ncols && c + 16 <= lanes; c += 8) {
+                loadVec(b, row + c + 8);
                 F8 o;
                 shifted<AL>(o, a, b);
-                storeVec(dst + 8 * m, o);
+                storeVec(dst + c, o);
                 a = b;
             }
-        } else {
-            std::memcpy(dst, row + AL, sizeof(float) * size_t(ncols));
         }
+        if (c < ncols) std::memcpy(dst + c, row + AL + c, sizeof(float) * size_t(ncols - c));
     }
 };
 
@@ -559,8 +538,8 @@ void forwardLevels(float* plane, float* coefficients, int32_t w, int32_t h, int3
                    const char* label) {
     for (;;) {
         const DwtGrid g = dwtGrid(w, h, Kernel::windowRows);
-        launchDenoiseBlocks(label, {g.gridX, g.gridY, 1}, {64, 1, 1}, Kernel::sharedBytes,
-                            Kernel{{{plane, coefficients, w, h, int32_t(g.steps), k, 1.0f / k}}});
+        launchDenoiseBlockRuns(label, {g.gridX, g.gridY, 1}, {64, 1, 1}, Kernel::sharedBytes,
+                               Kernel{{{plane, coefficients, w, h, int32_t(g.steps), k, 1.0f / k}}});
         if (levels < 2) return;
         w = (w + 1) / 2;
         h = (h + 1) / 2;
@@ -578,8 +557,8 @@ void inverseLevels(float* coefficients, float* plane, int32_t w, int32_t h, int3
         copyLevel(coefficients, plane, int64_t(lw) * lh);
     }
     const DwtGrid g = dwtGrid(w, h, Kernel::windowRows);
-    launchDenoiseBlocks(label, {g.gridX, g.gridY, 1}, {64, 1, 1}, Kernel::sharedBytes,
-                        Kernel{{{coefficients, plane, w, h, int32_t(g.steps), k, 1.0f / k}}});
+    launchDenoiseBlockRuns(label, {g.gridX, g.gridY, 1}, {64, 1, 1}, Kernel::sharedBytes,
+                           Kernel{{{coefficients, plane, w, h, int32_t(g.steps), k, 1.0f / k}}});
 }
 
 }  // namespace dwt_lifting
