@@ -78,8 +78,8 @@ ORVA_BODY_INLINE inline Sample roundSample(float acc) {
     return Sample(u < Max ? u : Max);
 }
 
-// Output rows r0 .. r0 + rows - 1 of the columns c0 .. c0 + Cols - 1 (or
-// cols when Bounded).
+// Output rows r0 .. r0 + rows - 1 of the columns c0 .. c0 + 127 (or
+// c0 + cols - 1 when Bounded).
 template <class Sample, uint32_t Max, unsigned R, bool Bounded>
 ORVA_BODY_INLINE inline void verticalTile(const VerticalPassArgs& a, uint32_t c0, uint32_t cols, uint32_t r0,
                                           uint32_t rows) {
@@ -103,23 +103,32 @@ ORVA_BODY_INLINE inline void verticalTile(const VerticalPassArgs& a, uint32_t c0
     }
 }
 
+// The interior tile (bx, by): no bound tests.
+template <class Sample, uint32_t Max, unsigned R>
+ORVA_BODY_INLINE inline void VerticalResizeKernel_g(const VerticalPassArgs& a, uint32_t bx, uint32_t by) {
+    verticalTile<Sample, Max, R, false>(a, 128 * bx, 128, R * by, R);
+}
+
+// A tile of the last tile column or row, bounded to the image's columns
+// and rows; the other tiles return at once.
+template <class Sample, uint32_t Max, unsigned PixelSamples, unsigned R>
+ORVA_BODY_INLINE inline void VerticalResizeKernel_hv(const VerticalPassArgs& a, const gpurt::Dim3& grid, uint32_t bx,
+                                                     uint32_t by) {
+    if (bx + 1 < grid.x && by + 1 < grid.y) return;
+    const uint32_t n = a.width * PixelSamples;
+    const uint32_t c0 = 128 * bx, r0 = R * by;
+    if (c0 >= n || r0 >= a.rows) return;
+    verticalTile<Sample, Max, R, true>(a, c0, std::min<uint32_t>(128, n - c0), r0, std::min<uint32_t>(R, a.rows - r0));
+}
+
 }  // namespace
 
 template <class Sample, uint32_t Max, unsigned PixelSamples, unsigned BX, unsigned R, bool Edge>
 void VerticalResizeKernel<Sample, Max, PixelSamples, BX, R, Edge>::operator()(const gpurt::BlockIdx& b) const {
-    const uint32_t bx = b.blockIdx.x, by = b.blockIdx.y;
     const VerticalPassArgs a = args;
     runForCpuFma([&]() ORVA_BODY_INLINE {
-        if (!Edge) {
-            verticalTile<Sample, Max, R, false>(a, 128 * bx, 128, R * by, R);
-            return;
-        }
-        if (bx + 1 < b.gridDim.x && by + 1 < b.gridDim.y) return;
-        const uint32_t n = a.width * PixelSamples;
-        const uint32_t c0 = 128 * bx, r0 = R * by;
-        if (c0 >= n || r0 >= a.rows) return;
-        verticalTile<Sample, Max, R, true>(a, c0, std::min<uint32_t>(128, n - c0), r0,
-                                           std::min<uint32_t>(R, a.rows - r0));
+        if constexpr (Edge) VerticalResizeKernel_hv<Sample, Max, PixelSamples, R>(a, b.gridDim, b.blockIdx.x, b.blockIdx.y);
+        else VerticalResizeKernel_g<Sample, Max, R>(a, b.blockIdx.x, b.blockIdx.y);
     });
 }
 
@@ -196,14 +205,19 @@ void launchVerticalResizePass(const ResizePlan& plan, const uint8_t* in, uint8_t
     const uint32_t gx = divUp(n, 128), gy = divUp(rows, R);
     // The interior kernel takes every tile outside the last tile column and
     // row; with a single tile row (a warm-up's few output rows) there is none.
+    // Kernel names: first pass 1 (interior) and 2 (edge), second pass 5 and 6.
     if constexpr (F::rgb) {
-        if (n > 128 && gy > 1) queueVertical<ResizeStage1<128, R>>("ResizeStage1", gpurt::Dim3(gx - 1, gy - 1), args);
-        queueVertical<ResizeStage2<128, R>>("ResizeStage2", gpurt::Dim3(gx, gy), args);
+        if (n > 128 && gy > 1)
+            queueVertical<ResizeStage1<128, R>>(second ? "ResizeStage5" : "ResizeStage1", gpurt::Dim3(gx - 1, gy - 1),
+                                                args);
+        queueVertical<ResizeStage2<128, R>>(second ? "ResizeStage6" : "ResizeStage2", gpurt::Dim3(gx, gy), args);
     } else {
         using Tr = typename F::Trait;
         if (n > 128 && gy > 1)
-            queueVertical<ResizeStageGray1<Tr, 128, R>>("ResizeStageGray1", gpurt::Dim3(gx - 1, gy - 1), args);
-        queueVertical<ResizeStageGray2<Tr, 128, R>>("ResizeStageGray2", gpurt::Dim3(gx, gy), args);
+            queueVertical<ResizeStageGray1<Tr, 128, R>>(second ? "ResizeStageGray5" : "ResizeStageGray1",
+                                                        gpurt::Dim3(gx - 1, gy - 1), args);
+        queueVertical<ResizeStageGray2<Tr, 128, R>>(second ? "ResizeStageGray6" : "ResizeStageGray2",
+                                                    gpurt::Dim3(gx, gy), args);
     }
     checkKernelLaunch(second ? "VerticalResizeKernel 2"
                              : (F::rgb ? "VerticalResizeKernel 1" : "VerticalResizeKernel 1 failure"));

@@ -311,6 +311,8 @@ TEST_F(ResizerComponentTest, AFailedLaunchIsTracedUnderItsStep) {
         {ORVA_I16, "ResizeStageGray3", 0, "TransposeKernel 1"},
         {ORVA_I8, "ResizeStage4", 0, "WeightGenerator 2"},
         {ORVA_I8, nullptr, 5, "VerticalResizeKernel 2"},
+        {ORVA_RGB12_PLANAR, "ResizeStageGray6", 0, "VerticalResizeKernel 2"},
+        {ORVA_RGB8, "ResizeStage6", 0, "VerticalResizeKernel 2"},
         {ORVA_RGB8, "ResizeStage7", 0, "TransposeKernel"},
     };
     for (const Step& s : steps) {

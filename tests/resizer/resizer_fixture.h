@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,10 @@ inline const char* pillowKind(uint32_t format) {
 }
 
 inline void runPillow(std::vector<PillowJob>& jobs) {
-    const std::string dir = ::testing::TempDir() + "orva_resize_";
+    // Test processes may run side by side: the files are named by test and process.
+    const std::string dir = ::testing::TempDir() + "orva_resize_" +
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                            std::to_string(getpid()) + "_";
     const std::string list = dir + "jobs.txt";
     std::vector<std::string> files;
     {
