@@ -135,6 +135,7 @@ struct SeparatorScratch {
     std::vector<uint8_t> data;  // unstuffed source and 8 zero bytes
     std::vector<Boundary> markers;
     std::unique_ptr<McuRecord[]> pieceRecords, records;
+    std::vector<uint8_t> out;  // the parts of the new stream
     uint64_t pieceCapacity = 0, recordCapacity = 0;
 };
 
@@ -374,13 +375,14 @@ struct DcPrediction {
 struct BitWriter {
     uint8_t* out;
     uint64_t capacity;
-    uint64_t size = 0;
+    uint64_t size = 0;  // bytes of the stream, written or not
     uint64_t acc = 0;
     uint32_t nbits = 0;  // pending bits in the low end of acc, below 32
 
+    // Bytes past the capacity are counted, not written.
     void byte(uint8_t b) {
-        if (size >= capacity) corrupt(kLineFull);
-        out[size++] = b;
+        if (size < capacity) out[size] = b;
+        ++size;
     }
     void dataByte(uint8_t b) {
         byte(b);
@@ -458,6 +460,40 @@ uint32_t planPieces(SeparatorScratch& s, std::vector<Piece>& pieces, uint64_t by
     return n;
 }
 
+// Groups [g0, g1) of 16 MCUs of the new stream.  Segments are cut at every
+// multiple of 16 MCUs, where a marker follows, and at the source's restart
+// markers in between, where the bit stream goes on.
+void writeGroups(const Walker& r, const McuRecord* recs, uint32_t nc, uint32_t mcuCount, uint32_t g0, uint32_t g1,
+                 BitWriter& w) {
+    uint32_t first = g0 * kSeparatorInterval;
+    const uint32_t last = std::min(mcuCount, g1 * kSeparatorInterval);
+    while (first < last) {
+        uint32_t end = first + 1;
+        while (end < mcuCount && end % kSeparatorInterval != 0 && !recs[end - 1].markerAfter) ++end;
+        const uint64_t lastEnd = recs[end - 1].end;
+        const McuRecord& rec = recs[first];
+        for (uint32_t c = 0; c < nc; ++c) {
+            w.put(rec.newDcCode[c], rec.newDcLength[c]);
+            const uint64_t to = c + 1 < nc ? rec.start[c + 1] : lastEnd;
+            const uint64_t from = uint64_t(rec.start[c]) + rec.firstDcLength[c];
+            if (to > from) copyBits(r, from, to, w);
+        }
+        if (end % kSeparatorInterval == 0 || end == mcuCount) {
+            w.flushToByte();
+            w.byte(0xFF);
+            // One marker per group: group g ends on marker g.
+            w.byte(end == mcuCount ? 0xD9 : static_cast<uint8_t>(0xD0 + ((end / kSeparatorInterval - 1) % 8)));
+        }
+        first = end;
+    }
+}
+
+struct PartOutput {
+    uint32_t g0, g1;
+    uint64_t offset, capacity;  // in the work area
+    uint64_t size, at;          // written; place in the output
+};
+
 uint64_t separate(const uint8_t* source, uint64_t size, uint32_t mcuCount, const huffmanState_t& decodeTables,
                   const SeparatorScan& scan, uint8_t* output, uint64_t capacity, SeparatorScratch& s) {
     const uint32_t nc = scan.components;
@@ -534,30 +570,54 @@ uint64_t separate(const uint8_t* source, uint64_t size, uint32_t mcuCount, const
     }
     for (uint32_t m = 0; m < mcuCount; ++m) dc.mcu(recs, m, recs[m], nc);
 
-    // The new stream.
-    BitWriter w{output, capacity};
-    uint32_t markers = 0;
-    uint32_t first = 0;
-    while (first < mcuCount) {
-        uint32_t end = first + 1;
-        while (end < mcuCount && end % kSeparatorInterval != 0 && !recs[end - 1].markerAfter) ++end;
-        const uint64_t lastEnd = recs[end - 1].end;
-        const McuRecord& rec = recs[first];
-        for (uint32_t c = 0; c < nc; ++c) {
-            w.put(rec.newDcCode[c], rec.newDcLength[c]);
-            const uint64_t to = c + 1 < nc ? rec.start[c + 1] : lastEnd;
-            const uint64_t from = uint64_t(rec.start[c]) + rec.firstDcLength[c];
-            if (to > from) copyBits(r, from, to, w);
-        }
-        if (end % kSeparatorInterval == 0 || end == mcuCount) {
-            w.flushToByte();
-            w.byte(0xFF);
-            w.byte(end == mcuCount ? 0xD9 : static_cast<uint8_t>(0xD0 + (markers % 8)));
-            ++markers;
-        }
-        first = end;
+    // The new stream: groups of 16 MCUs, each ending on a marker, written
+    // side by side into the work area, then joined in the output.
+    const uint32_t groups = (mcuCount + kSeparatorInterval - 1) / kSeparatorInterval;
+    const uint32_t parts = std::min(n, groups);
+    if (parts == 1) {
+        BitWriter w{output, capacity};
+        writeGroups(r, recs, nc, mcuCount, 0, groups, w);
+        if (w.size > capacity) corrupt(kLineFull);
+        return w.size;
     }
-    return w.size;
+    // Room for each part: its source bits and DC codes, every byte stuffed.
+    std::vector<PartOutput> out(parts);
+    uint64_t room = 0;
+    for (uint32_t k = 0; k < parts; ++k) {
+        PartOutput& o = out[k];
+        o.g0 = uint32_t(uint64_t(groups) * k / parts);
+        o.g1 = uint32_t(uint64_t(groups) * (k + 1) / parts);
+        const uint32_t m0 = o.g0 * kSeparatorInterval, m1 = std::min(mcuCount, o.g1 * kSeparatorInterval);
+        const uint64_t bits = uint64_t(recs[m1 - 1].end - recs[m0].start[0]) + uint64_t(m1 - m0) * nc * 32;
+        o.offset = room;
+        o.capacity = 2 * (bits / 8 + (m1 - m0) + 1) + 2 * uint64_t(o.g1 - o.g0) + 16;
+        room += o.capacity;
+    }
+    if (s.out.size() < room) s.out.resize(room);
+    uint8_t* scratch = s.out.data();
+    PartOutput* po = out.data();
+    gpurt::launchPerBlock(gpurt::LaunchConfig{gpurt::Dim3(parts), gpurt::Dim3(1), 0, globalStream(), "SeparatorWrite"},
+                          [=](const gpurt::BlockIdx& b) {
+                              PartOutput& o = po[b.blockIdx.x];
+                              BitWriter w{scratch + o.offset, o.capacity};
+                              writeGroups(r, recs, nc, mcuCount, o.g0, o.g1, w);
+                              o.size = w.size;
+                          });
+    checkLaunchStatus(ORVA_EXECUTION_FAILURE, "blockseparator", 770, "SeparatorWrite");
+    uint64_t total = 0;
+    for (uint32_t k = 0; k < parts; ++k) {
+        if (out[k].size > out[k].capacity) corrupt(kLineFull);  // not met: the room is a bound
+        out[k].at = total;
+        total += out[k].size;
+    }
+    if (total > capacity) corrupt(kLineFull);
+    gpurt::launchPerBlock(gpurt::LaunchConfig{gpurt::Dim3(parts), gpurt::Dim3(1), 0, globalStream(), "SeparatorJoin"},
+                          [=](const gpurt::BlockIdx& b) {
+                              const PartOutput& o = po[b.blockIdx.x];
+                              std::memcpy(output + o.at, scratch + o.offset, o.size);
+                          });
+    checkLaunchStatus(ORVA_EXECUTION_FAILURE, "blockseparator", 775, "SeparatorJoin");
+    return total;
 }
 
 }  // namespace
