@@ -441,11 +441,14 @@ void reserveRecords(std::unique_ptr<T[]>& p, uint64_t& capacity, uint64_t n) {
 }
 
 // The pieces of a walk over bytes of unstuffed data: one when the data is
-// short, each with room for twice its share of the MCUs.
+// short, each with room for eight times its share of the MCUs (flat regions
+// code many MCUs in few bytes; the pages of the room are touched only as far
+// as they are used).  A piece whose room fills stops, and the join walks on
+// from there.
 uint32_t planPieces(SeparatorScratch& s, std::vector<Piece>& pieces, uint64_t bytes, uint32_t mcuCount) {
     const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kMaxPieces, std::max<uint64_t>(1, bytes / kPieceBytes)));
     const uint64_t share = uint64_t(mcuCount) / n + 1;
-    const uint64_t cap = std::min<uint64_t>(uint64_t(mcuCount) + 1, 2 * share + 64);
+    const uint64_t cap = std::min<uint64_t>(uint64_t(mcuCount) + 1, 8 * share + 256);
     reserveRecords(s.pieceRecords, s.pieceCapacity, cap * n);
     pieces.resize(n);
     const uint64_t step = bytes / n;

@@ -97,6 +97,7 @@ struct FileCase {
     uint32_t fmt, w, h, restart;
     bool optimize, photo;
     int quality;
+    bool flatTop = false;  // the upper two thirds one colour: many MCUs in few bytes
 };
 
 const FileCase kFiles[] = {
@@ -109,6 +110,7 @@ const FileCase kFiles[] = {
     {"420 photo, interval 1500", ORVA_JPEG_420, 1600, 1200, 1500, false, true, 85},
     {"gray synthetic, interval 4000, odd size", ORVA_JPEG_GRAYSCALE, 1499, 1013, 4000, true, false, 100},
     {"422 small, no markers", ORVA_JPEG_422, 37, 23, 0, false, true, 75},
+    {"420 photo under a flat sky, no markers", ORVA_JPEG_420, 1600, 1200, 0, false, true, 95, true},
 };
 
 std::vector<uint8_t> fileOf(const FileCase& c) {
@@ -120,7 +122,9 @@ std::vector<uint8_t> fileOf(const FileCase& c) {
     p.optimize = c.optimize;
     p.quality = c.quality;
     const uint32_t channels = c.fmt == ORVA_JPEG_GRAYSCALE ? 1 : 3;
-    return c.photo ? libjpegEncode(photoPixels(c.w, c.h, channels, c.w), p) : libjpegEncode(p);
+    std::vector<uint8_t> px = c.photo ? photoPixels(c.w, c.h, channels, c.w) : testPixels(p);
+    if (c.flatTop) std::fill(px.begin(), px.begin() + long(size_t(c.w) * (2 * c.h / 3) * channels), 170);
+    return libjpegEncode(px, p);
 }
 
 std::vector<uint8_t> streamOf(const SeparatorInput& in) {
