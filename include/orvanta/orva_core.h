@@ -25,8 +25,9 @@ typedef struct orvaGpuTimer* orvaGpuTimerHandle_t;
 
 /**
  * Selects a device for the calling thread and checks it.  Components work on
- * the device current on the thread that calls them; call this once on every
- * thread that uses the library.  Does not wait for the device.
+ * the device current on the thread that calls them (device 0 on a thread
+ * that selected none), so call this on every thread that uses the library.
+ * Does not wait for the device.
  *
  * @param deviceMask bit i selects device i; the lowest set bit wins (1 and 3
  * select device 0, 2 device 1)
@@ -127,7 +128,7 @@ ORVA_API orvaStatus_t orvaGpuTimerCreate(orvaGpuTimerHandle_t* handle);
 ORVA_API orvaStatus_t orvaGpuTimerStart(orvaGpuTimerHandle_t handle);
 /**
  * Marks the end, as orvaGpuTimerStart marks the start; the same statuses.
- * Start and Stop must be called on the same thread.
+ * Call Start and Stop on the same thread: each marks its own thread's stream.
  */
 ORVA_API orvaStatus_t orvaGpuTimerStop(orvaGpuTimerHandle_t handle);
 /**
