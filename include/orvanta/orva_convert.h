@@ -163,9 +163,10 @@ ORVA_API orvaStatus_t orvaSurfaceConverterGetAllocatedGpuMemorySize(orvaSurfaceC
  * ceil8 rows with copies of their last row, and every row up to the pitch
  * with copies of its last sample.  Allocates device memory.
  *
- * @param maxSrcWidth largest frame, at most the source's
- * maximum size and 65535
- * @param maxSrcHeight as maxSrcWidth, for the height
+ * @param maxSrcWidth largest frame width, at most the source's maximum
+ * width and 65535
+ * @param maxSrcHeight largest frame height, at most the source's maximum
+ * height and 65535
  * @param maxDstWidth receives the planes surface's maximum width
  * @param maxDstHeight as maxDstWidth, for the height
  * @param srcBuffer the mosaic surface
