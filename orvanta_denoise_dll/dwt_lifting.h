@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <climits>
 #include <cstring>
 #include <type_traits>
 
@@ -96,6 +97,64 @@ template <class F>
 ORVA_BODY_INLINE inline void gathered(F8& v, const F& f) {
     v = F8{f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7)};
 }
+
+// Where the vectors of a window sequence come from: lane i is the row
+// sample index(i) (a folded position), or 0 from count on.  Vectors
+// [first, last) are whole row vectors in order, from offset on; each vector
+// outside them (the window's ends) is one row vector permuted, by a table
+// made once a walk.  Rows shorter than a vector, or ends that fold too far,
+// are not permuted: the caller gathers them lane by lane.
+struct SequenceMap {
+    struct Edge {
+        I8 index, keep;
+        int32_t lo;
+    };
+    static constexpr int kMaxEdges = 8;
+    Edge edges[kMaxEdges];
+    int32_t offset = 0, first = 0, last = 0;
+    bool permuted = false;
+
+    // linear(j): vector j is row samples offset + 8j on; index(i) as above
+    // (-1 past count).
+    template <class Linear, class Index>
+    SequenceMap(int32_t vectors, int32_t length, int32_t rowOffset, const Linear& linear, const Index& index)
+        : offset(rowOffset) {
+        while (first < vectors && !linear(first)) ++first;
+        last = first;
+        while (last < vectors && linear(last)) ++last;
+        permuted = length >= 8 && first + (vectors - last) <= kMaxEdges;
+        int e = 0;
+        for (int32_t j = 0; j < vectors && permuted; ++j) {
+            if (j == first) j = last;
+            if (j >= vectors) break;
+            int32_t r[8], lo = INT32_MAX, hi = -1;
+            for (int l = 0; l < 8; ++l) {
+                r[l] = index(8 * j + l);
+                if (r[l] >= 0) lo = std::min(lo, r[l]), hi = std::max(hi, r[l]);
+            }
+            if (hi < 0) lo = hi = 0;
+            if (hi - lo >= 8) permuted = false;
+            Edge& edge = edges[e++];
+            edge.lo = std::min(lo, length - 8);
+            for (int l = 0; l < 8; ++l) {
+                edge.index[l] = r[l] >= 0 ? r[l] - edge.lo : 0;
+                edge.keep[l] = r[l] >= 0 ? -1 : 0;
+            }
+        }
+    }
+
+    ORVA_BODY_INLINE void load(F8& v, const float* row, int32_t j) const {
+        if (j >= first && j < last) {
+            loadVec(v, row + offset + 8 * j);
+            return;
+        }
+        const Edge& e = edges[j < first ? j : first + (j - last)];
+        F8 t;
+        loadVec(t, row + e.lo);
+        t = __builtin_shuffle(t, e.index);
+        v = (F8)((I8)t & e.keep);
+    }
+};
 
 // The lifting of one row's de-interleaved samples as a pipeline along the
 // row: vector m of s and d (samples 8m .. 8m + 7) enters step T, which
@@ -210,22 +269,6 @@ struct Bands {
     }
 };
 
-// One step on a row of the vertical pass: row += c * (up + down), n a
-// multiple of 8.
-template <bool Add2>
-ORVA_BODY_INLINE inline void liftRow(float* __restrict row, const float* __restrict up, const float* __restrict dn,
-                                     float c, int32_t n) {
-    for (int32_t i = 0; i < n; i += 8) {
-        F8 r, u, v;
-        loadVec(r, row + i);
-        loadVec(u, up + i);
-        loadVec(v, dn + i);
-        F8 sum = u + v;
-        if constexpr (Add2) sum = sum + 2.0f;
-        storeVec(row + i, r + c * sum);
-    }
-}
-
 // The blocks of a run that one walk covers together: their windows side by
 // side make one window, so the horizontal pass runs along rows of up to
 // kRunBlocks x 64 columns and only the walk's two ends take an apron.
@@ -238,6 +281,47 @@ struct RowRing {
     alignas(32) float rows[8][kMaxWindow];
     float* operator()(int32_t p) { return rows[p & 7]; }
 };
+
+template <class Wv, bool Forward, int I, int Active>
+ORVA_BODY_INLINE inline void liftColumn(F8 (&v)[Active + 2]) {
+    if constexpr (I < Active) {
+        constexpr Step st = Forward ? Wv::forward[I] : Wv::inverse[I];
+        F8 sum = v[I + 2] + v[I];
+        if constexpr (st.add2) sum = sum + 2.0f;
+        v[I + 1] = v[I + 1] + st.c * sum;
+        liftColumn<Wv, Forward, I + 1, Active>(v);
+    }
+}
+
+// The vertical steps of one pair of rows, in one pass over the columns:
+// step I lifts row top - 1 - I by c times the sum of rows top - 2 - I and
+// top - I, for the first Active steps, each on the rows the one before
+// left in registers.
+template <class Wv, bool Forward, int Active>
+ORVA_BODY_INLINE inline void liftColumns(RowRing& ring, int32_t top, int32_t lanes) {
+    float* r[Active + 2];
+    for (int j = 0; j < Active + 2; ++j) r[j] = ring(top - j);
+    for (int32_t i = 0; i < lanes; i += 8) {
+        F8 v[Active + 2];
+#pragma GCC unroll 8
+        for (int j = 0; j < Active + 2; ++j) loadVec(v[j], r[j] + i);
+        liftColumn<Wv, Forward, 0, Active>(v);
+#pragma GCC unroll 8
+        for (int j = 1; j <= Active; ++j) storeVec(r[j] + i, v[j]);
+    }
+}
+// The steps whose rows are all in: Active = min(steps, (q - start) / 2).
+template <class Wv, bool Forward>
+ORVA_BODY_INLINE inline void liftPair(RowRing& ring, int32_t top, int32_t active, int32_t lanes) {
+    static_assert(Wv::nSteps <= 4, "four steps at most");
+    switch (std::min<int32_t>(active, Wv::nSteps)) {
+        case 1: liftColumns<Wv, Forward, 1>(ring, top, lanes); break;
+        case 2: liftColumns<Wv, Forward, 2>(ring, top, lanes); break;
+        case 3: liftColumns<Wv, Forward, std::min(3, Wv::nSteps)>(ring, top, lanes); break;
+        case 4: liftColumns<Wv, Forward, std::min(4, Wv::nSteps)>(ring, top, lanes); break;
+        default: break;
+    }
+}
 
 // The arguments of both kernels.
 struct LevelArgs {
@@ -308,6 +392,10 @@ struct ForwardKernel : LevelArgs {
         const float high = Wv::scaled ? invK * Wv::highNorm : 1.0f;
         const int32_t start = y0 - AL;
         const int32_t lanes = 16 * win.nv;
+        const SequenceMap cols(
+            2 * win.nv, w, win.base,
+            [&](int32_t j) { return 8 * j + 8 <= win.n && win.base + 8 * j >= 0 && win.base + 8 * j + 8 <= w; },
+            [&](int32_t c) { return c < win.n ? fold(win.base + c, w) : -1; });
 
         // The windows of R rows follow one another without a seam: the rows
         // in flight when one window's last row is out are where the next
@@ -315,9 +403,9 @@ struct ForwardKernel : LevelArgs {
         for (int32_t q = start; q - 1 - N < y1; q += 2) {
             prefetchRow(fold(q + 6, h), win);
             prefetchRow(fold(q + 7, h), win);
-            loadRow(row(q), fold(q, h), win);
-            loadRow(row(q + 1), fold(q + 1, h), win);
-            if (h > 1) liftRows<0>(row, q, start, lanes);
+            loadRow(row(q), fold(q, h), win, cols);
+            loadRow(row(q + 1), fold(q + 1, h), win, cols);
+            if (h > 1) liftPair<Wv, true>(row, q, (q - start) / 2, lanes);  // step I lifts position q - 1 - I
             for (int32_t y = std::max(q - 1 - N, y0); y <= q - N && y < y1; ++y) {
                 const bool lowRow = (y & 1) == 0;
                 const float vertical = h > 1 ? (lowRow ? low : high) : k;  // a column of one sample: k
@@ -328,33 +416,23 @@ struct ForwardKernel : LevelArgs {
         }
     }
 
-    // Step I lifts position q - 1 - I once its neighbours are complete.
-    template <int I>
-    ORVA_BODY_INLINE static void liftRows(RowRing& row, int32_t q, int32_t start, int32_t lanes) {
-        if constexpr (I < N) {
-            if (q - 2 - 2 * I < start) return;
-            constexpr Step st = Wv::forward[I];
-            liftRow<st.add2>(row(q - 1 - I), row(q - 2 - I), row(q - I), st.c, lanes);
-            liftRows<I + 1>(row, q, start, lanes);
-        }
-    }
-
     ORVA_BODY_INLINE void prefetchRow(int32_t y, const Window& win) const {
         const int32_t c0 = std::max<int32_t>(0, win.base);
         prefetchSpan(in + int64_t(y) * w + c0, std::min<int32_t>(w, win.base + win.n) - c0);
     }
 
-    // Window row of plane row y, zero past the window: whole vectors where
-    // they lie inside the plane, the folded columns at the ends one by one.
-    ORVA_BODY_INLINE void loadRow(float* dst, int32_t y, const Window& win) const {
+    // Window row of plane row y, zero past the window.
+    ORVA_BODY_INLINE void loadRow(float* dst, int32_t y, const Window& win, const SequenceMap& cols) const {
         const float* src = in + int64_t(y) * w;
-        for (int32_t c = 0; c < 16 * win.nv; c += 8) {
+        for (int32_t j = 0; j < 2 * win.nv; ++j) {
             F8 v;
-            if (win.inside(c, w))
-                loadVec(v, src + win.base + c);
-            else
+            if (cols.permuted) {
+                cols.load(v, src, j);
+            } else {
+                const int32_t c = 8 * j;
                 gathered(v, [&](int l) { return c + l < win.n ? src[fold(win.base + c + l, w)] : 0.0f; });
-            storeVec(dst + c, v);
+            }
+            storeVec(dst + 8 * j, v);
         }
     }
 
@@ -424,26 +502,23 @@ struct InverseKernel : LevelArgs {
         const float high = Wv::scaled ? k * Wv::lowNorm : 1.0f;
         const int32_t start = y0 - AL;
         const int32_t lanes = 16 * win.nv;
+        // Sample i of s (d) is window position 2i (2i + 1), band index base / 2 + i.
+        const int32_t nh = win.n / 2, k0 = win.base / 2;  // base is even
+        const auto band = [&](int32_t width, int parity) {
+            return SequenceMap(
+                win.nv, width, k0, [&](int32_t j) { return 8 * j + 8 <= nh && k0 + 8 * j >= 0 && k0 + 8 * j + 8 <= width; },
+                [&](int32_t i) { return i < nh ? fold(win.base + 2 * i + parity, w) >> 1 : -1; });
+        };
+        const SequenceMap sCols = band(bands.sw, 0), dCols = band(bands.dw, 1);
 
         for (int32_t q = start; q - N + 1 < y1; q += 2) {
             prefetchBandRows(bands, fold(q + 6, h), win);
             prefetchBandRows(bands, fold(q + 7, h), win);
-            horizontalRow(row(q), fold(q, h), win, bands, h > 1 ? low : invK);
-            horizontalRow(row(q + 1), fold(q + 1, h), win, bands, h > 1 ? high : invK);
-            if (h > 1) liftRows<0>(row, q, start, lanes);
+            horizontalRow(row(q), fold(q, h), win, bands, sCols, dCols, h > 1 ? low : invK);
+            horizontalRow(row(q + 1), fold(q + 1, h), win, bands, sCols, dCols, h > 1 ? high : invK);
+            if (h > 1) liftPair<Wv, false>(row, q + 1, (q - start) / 2, lanes);  // step I undoes position q - I
             for (int32_t y = std::max(q - N + 1, y0); y <= q - N + 2 && y < y1; ++y)
                 storeOutput(out + int64_t(y) * w + win.x0, row(y), win.x1 - win.x0, lanes);
-        }
-    }
-
-    // Step I undoes position q - I once its neighbours are complete.
-    template <int I>
-    ORVA_BODY_INLINE static void liftRows(RowRing& row, int32_t q, int32_t start, int32_t lanes) {
-        if constexpr (I < N) {
-            if (q - 1 - 2 * I < start) return;
-            constexpr Step st = Wv::inverse[I];
-            liftRow<st.add2>(row(q - I), row(q - I - 1), row(q - I + 1), st.c, lanes);
-            liftRows<I + 1>(row, q, start, lanes);
         }
     }
 
@@ -460,12 +535,12 @@ struct InverseKernel : LevelArgs {
     // multiplied by its vertical normalisation (9/7); the lanes past the
     // window are padding.
     ORVA_BODY_INLINE void horizontalRow(float* dst, int32_t y, const Window& win, const Bands& bands,
-                                        float vertical) const {
+                                        const SequenceMap& sCols, const SequenceMap& dCols, float vertical) const {
         const bool lowRow = (y & 1) == 0;
         const float* sRow = (lowRow ? bands.ll : bands.lh) + int64_t(y >> 1) * bands.sw;
         const float* dRow = (lowRow ? bands.hl : bands.hh) + int64_t(y >> 1) * bands.dw;
         const bool lift = w > 1;
-        const int32_t nh = win.n / 2, k0 = win.base / 2;  // base is even
+        const int32_t nh = win.n / 2;
         int32_t m = 0;
         auto sink = [&](const F8& s, const F8& d) ORVA_BODY_INLINE {
             F8 lo = __builtin_shuffle(s, d, I8{0, 8, 1, 9, 2, 10, 3, 11});
@@ -480,17 +555,15 @@ struct InverseKernel : LevelArgs {
         };
         LiftFrom<Wv, false, 0> pipe;
         for (int32_t j = 0; j < win.nv; ++j) {
-            // Sample i of s (d) is window position 2i (2i + 1), band index k0 + i.
             const int32_t i0 = 8 * j;
             F8 s, d;
-            if (i0 + 8 <= nh && k0 + i0 >= 0 && k0 + i0 + 8 <= bands.sw)
-                loadVec(s, sRow + k0 + i0);
-            else
+            if (sCols.permuted && dCols.permuted) {
+                sCols.load(s, sRow, j);
+                dCols.load(d, dRow, j);
+            } else {  // a row of fewer than 16 samples
                 gathered(s, [&](int l) { return i0 + l < nh ? sample(sRow, dRow, win.base + 2 * (i0 + l)) : 0.0f; });
-            if (i0 + 8 <= nh && k0 + i0 >= 0 && k0 + i0 + 8 <= bands.dw)
-                loadVec(d, dRow + k0 + i0);
-            else
                 gathered(d, [&](int l) { return i0 + l < nh ? sample(sRow, dRow, win.base + 2 * (i0 + l) + 1) : 0.0f; });
+            }
             if (lift) {
                 if (Wv::scaled) {
                     s = s * (invK * Wv::highNorm);
