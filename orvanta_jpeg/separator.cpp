@@ -221,9 +221,32 @@ struct Walker {
     bool atEndOfImage() const { return atMarker() && markers[next].eoi && onlyPaddingLeft(); }
 };
 
+// What the walk needs of an AC code of at most kHuffmanFastBits bits, by
+// the window's first bits: the bits it takes with its value bits, its
+// position advance, and whether it ends the block; 0 for longer codes.
+constexpr uint32_t kSkipEob = 1u << 10, kSkipValid = 1u << 11;
+struct AcSkipTable {
+    uint16_t entry[1u << kHuffmanFastBits];
+
+    void build(const HuffmanDecodeTable& t) {
+        for (uint32_t w = 0; w < (1u << kHuffmanFastBits); ++w) {
+            const uint32_t f = t.fast[w];
+            if (!f) {
+                entry[w] = 0;
+                continue;
+            }
+            const uint32_t sym = f & 255, len = f >> 8;
+            const uint32_t advance = sym == 0xF0 ? 16 : (sym >> 4) + 1;
+            entry[w] = static_cast<uint16_t>(sym == 0 ? (len | kSkipEob | kSkipValid)
+                                                      : ((len + (sym & 15)) | (advance << 5) | kSkipValid));
+        }
+    }
+};
+
 struct ComponentTables {
     const HuffmanDecodeTable* dc;
     const HuffmanDecodeTable* ac;
+    const AcSkipTable* acSkip;
     uint32_t blocks;
 };
 
@@ -259,16 +282,29 @@ uint32_t walkMcu(Walker& r, const ComponentTables* ct, uint32_t nc, McuRecord& r
             uint32_t k = 0;
             while (k < 63) {
                 if (r.pos == r.lim && r.atMarker()) break;  // a marker ends the block
-                const int ac = decodeHuffmanSymbol(*ct[c].ac, r.peek32(), &len);
-                if (ac < 0) return kLineCode;
-                if (ac == 0) {  // end of block
-                    if (len > r.lim - r.pos) return r.overrun();
-                    r.pos += len;
-                    break;
+                const uint32_t window = r.peek32();
+                const uint32_t e = ct[c].acSkip->entry[window >> (32 - kHuffmanFastBits)];
+                uint32_t t, advance;
+                if (e) {
+                    t = e & 31;
+                    advance = (e >> 5) & 31;
+                    if (e & kSkipEob) {
+                        if (t > r.lim - r.pos) return r.overrun();
+                        r.pos += t;
+                        break;
+                    }
+                } else {
+                    const int ac = decodeHuffmanSymbol(*ct[c].ac, window, &len);
+                    if (ac < 0) return kLineCode;
+                    if (ac == 0) {  // end of block
+                        if (len > r.lim - r.pos) return r.overrun();
+                        r.pos += len;
+                        break;
+                    }
+                    advance = ac == 0xF0 ? 16 : uint32_t(ac >> 4) + 1;
+                    t = len + (uint32_t(ac) & 15);
                 }
-                const uint32_t advance = ac == 0xF0 ? 16 : uint32_t(ac >> 4) + 1;
                 if (k + advance > 63) break;  // past the block: left for the next block
-                const uint32_t t = len + (uint32_t(ac) & 15);
                 if (t > r.lim - r.pos) return r.overrun();
                 r.pos += t;
                 k += advance;
@@ -503,10 +539,14 @@ uint64_t separate(const uint8_t* source, uint64_t size, uint32_t mcuCount, const
     const uint64_t bytes = unstuff(source, size, s);
     Walker base{s.data.data(), uint32_t(bytes * 8), s.markers.data(), uint32_t(s.markers.size())};
     base.seek(0, 0);
+    AcSkipTable skip[2];
+    for (uint32_t id = 0; id < 2; ++id) skip[id].build(decodeTables.table[2 + id]);
     ComponentTables ct[3];
-    for (uint32_t c = 0; c < nc; ++c)
-        ct[c] = {&decodeTables.table[(scan.dcSelectors >> (8 * c)) & 1],
-                 &decodeTables.table[2 + ((scan.acSelectors >> (8 * c)) & 1)], uint32_t(scan.v[c]) * scan.h[c]};
+    for (uint32_t c = 0; c < nc; ++c) {
+        const uint32_t ac = (scan.acSelectors >> (8 * c)) & 1;
+        ct[c] = {&decodeTables.table[(scan.dcSelectors >> (8 * c)) & 1], &decodeTables.table[2 + ac], &skip[ac],
+                 uint32_t(scan.v[c]) * scan.h[c]};
+    }
 
     // The pieces walked side by side; piece 0 starts where the walk does.
     std::vector<Piece> pieces;
