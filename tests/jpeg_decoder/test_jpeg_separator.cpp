@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 
+#include "gpurt/gpurt_control.h"
 #include "huffmandecode.h"
 #include "jpeg_decoder/test_jpeg_decoder_fixture.h"
 #include "jpegtables.h"
@@ -220,6 +221,23 @@ TEST_F(DecoderTest, SeparatedFilesDecodeToLibjpegCoefficients) {
         ASSERT_EQ(d.status, ORVA_OK);
         ASSERT_EQ(d.decodeFile(file), ORVA_OK) << c.name;
         EXPECT_EQ(coefficientMismatches(d, jpegtest::readCoefficients(file), c.fmt, c.w), 0u) << c.name;
+    }
+}
+
+// A failed launch of a step of the separator is ORVA_EXECUTION_FAILURE; the
+// decoder decodes the next stream as before.
+TEST_F(DecoderTest, SeparatorLaunchFailures) {
+    const FileCase& c = kFiles[1];
+    const std::vector<uint8_t> file = fileOf(c);
+    Decoder d(ORVA_RGB8, c.w, c.h);
+    ASSERT_EQ(d.status, ORVA_OK);
+    ASSERT_EQ(d.decodeFile(file), ORVA_OK);
+    const std::vector<uint8_t> good = d.pixels();
+    for (const char* step : {"SeparatorWalk", "SeparatorWrite", "SeparatorJoin"}) {
+        gpurt::control::failNextLaunch(gpurt::ErrorLaunchFailure, step);
+        EXPECT_EQ(d.decodeFile(file), ORVA_EXECUTION_FAILURE) << step;
+        ASSERT_EQ(d.decodeFile(file), ORVA_OK) << step;
+        EXPECT_TRUE(d.pixels() == good) << step;
     }
 }
 
