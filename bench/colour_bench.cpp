@@ -50,35 +50,6 @@ struct Source {
     ~Source() { space.release(); }
 };
 
-// One round per iteration: ours, then the peer's, both on `threads` workers.
-void alternate(benchmark::State& state, int threads, double deviceMB, const std::function<bool()>& ours,
-               const std::function<void()>& peer) {
-    gpurt::control::setWorkerThreads(threads);
-    const int cvThreads = cv::getNumThreads();
-    cv::setNumThreads(threads);
-    tbb::task_arena arena(threads);
-    std::vector<double> a, b;
-    if (!ours()) state.SkipWithError("transform failed");
-    arena.execute(peer);
-    for (auto _ : state) {
-        bool ok = true;
-        const double ta = benchside::millis([&] { ok = ours(); });
-        if (!ok) {
-            state.SkipWithError("transform failed");
-            break;
-        }
-        b.push_back(benchside::millis([&] { arena.execute(peer); }));
-        a.push_back(ta);
-        state.SetIterationTime(ta / 1000);
-    }
-    state.counters["orvanta_ms"] = benchside::median(a);
-    state.counters["peer_ms"] = benchside::median(b);
-    state.counters["ratio"] = benchside::median(b) / std::max(benchside::median(a), 1e-9);
-    state.counters["device_MB"] = deviceMB;
-    cv::setNumThreads(cvThreads);
-    gpurt::control::setWorkerThreads(0);
-}
-
 bool transformed(orvaImageFiltersHandle_t h) {
     return orvaImageFiltersTransform(h, nullptr, kW, kH) == ORVA_OK && gpurt::deviceSynchronize() == gpurt::Success;
 }
@@ -152,7 +123,7 @@ void rgbLut(benchmark::State& state) {
         });
         benchmark::DoNotOptimize(out.data());
     };
-    alternate(state, threads, bytes / 1e6, [&] { return transformed(h); }, peer);
+    benchside::alternate(state, threads, bytes / 1e6, [&] { return transformed(h); }, peer);
     orvaImageFiltersDestroy(h);
 }
 
@@ -191,7 +162,7 @@ void saturation(benchmark::State& state, uint32_t format) {
         in = cv::Mat(int(kH), int(kW), CV_32FC3);  // the frame already in float: conversions left out
         cv::randu(in, 0.0f, 1.0f);
     }
-    alternate(state, threads, bytes / 1e6, [&] { return transformed(h); },
+    benchside::alternate(state, threads, bytes / 1e6, [&] { return transformed(h); },
               [&] {
                   cv::cvtColor(in, hsv, cv::COLOR_RGB2HSV);
                   cv::cvtColor(hsv, out, cv::COLOR_HSV2RGB);

@@ -25,6 +25,7 @@
 #include "gpurt/gpurt.h"
 #include "gpurt/gpurt_control.h"
 #include "orvanta_sdk.h"
+#include "side_by_side.h"
 
 namespace {
 
@@ -55,47 +56,6 @@ struct Source {
     ~Source() { space.release(); }
 };
 
-double msSince(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// One round per iteration: ours, then the peer's; the iteration's time is
-// ours.  Both run on `threads` workers.
-void alternate(benchmark::State& state, int threads, uint32_t deviceBytes, const std::function<bool()>& ours,
-               const std::function<void()>& peer) {
-    gpurt::control::setWorkerThreads(threads);
-    const int cvThreads = cv::getNumThreads();
-    cv::setNumThreads(threads);
-    tbb::task_arena arena(threads);
-    std::vector<double> a, b;
-    if (!ours()) state.SkipWithError("transform failed");  // first touch of the memory
-    arena.execute(peer);
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        if (!ours()) {
-            state.SkipWithError("transform failed");
-            break;
-        }
-        const double ta = msSince(t0);
-        t0 = std::chrono::steady_clock::now();
-        arena.execute(peer);
-        b.push_back(msSince(t0));
-        a.push_back(ta);
-        state.SetIterationTime(ta / 1000);
-    }
-    state.counters["orvanta_ms"] = median(a);
-    state.counters["peer_ms"] = median(b);
-    state.counters["ratio"] = median(b) / std::max(median(a), 1e-9);
-    state.counters["device_MB"] = deviceBytes / 1e6;
-    cv::setNumThreads(cvThreads);
-    gpurt::control::setWorkerThreads(0);
-}
-
 void affine(benchmark::State& state, orvaAffineType_t type, int threads) {
     Source src;
     orvaAffineHandle_t h = nullptr;
@@ -108,8 +68,8 @@ void affine(benchmark::State& state, orvaAffineType_t type, int threads) {
     orvaAffineGetAllocatedGpuMemorySize(h, &bytes);
     const cv::Mat& in = frame();
     cv::Mat out;
-    alternate(
-        state, threads, bytes,
+    benchside::alternate(
+        state, threads, bytes / 1e6,
         [&] { return orvaAffineTransform(h, type, kW, kH) == ORVA_OK && gpurt::deviceSynchronize() == gpurt::Success; },
         [&] {
             switch (type) {
@@ -137,8 +97,8 @@ void crop(benchmark::State& state, uint32_t x, int threads) {
     const size_t rowBytes = surfacePitch(ORVA_RGB8, kCropW);
     std::vector<uint8_t> out(rowBytes * kCropH);
     const cv::Mat& in = frame();
-    alternate(
-        state, threads, bytes,
+    benchside::alternate(
+        state, threads, bytes / 1e6,
         [&] {
             return orvaCropTransform(h, kW, kH, x, 0, kCropW, kCropH) == ORVA_OK &&
                    gpurt::deviceSynchronize() == gpurt::Success;
