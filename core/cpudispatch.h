@@ -38,8 +38,15 @@ inline void runForCpuFma(const F& f) {
     else
         f();
 }
+inline bool cpuHasSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
 #else
 #define ORVA_BODY_INLINE
+inline bool cpuHasAvx2() { return false; }
+inline bool cpuHasAvx2Fma() { return false; }
+inline bool cpuHasSsse3() { return false; }
 template <class F>
 inline void runForCpu(const F& f) {
     f();

@@ -21,6 +21,7 @@
 #include <tmmintrin.h>
 #endif
 
+#include "core/cpudispatch.h"
 #include "core/orvaexception.h"
 #include "core/streamglobal.h"
 #include "geometrylaunch.h"
@@ -37,10 +38,7 @@ struct MirrorArgs {
 namespace mirrordetail {
 
 #if defined(__x86_64__) && defined(__GNUC__)
-inline bool cpuHasSsse3() {
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
-}
+using ::cpuHasSsse3;
 
 // Byte-shuffle masks reversing the order of 16 pixels of E bytes held in
 // E vectors: output vector j takes from source vector v the lanes of

@@ -78,7 +78,7 @@ struct WhiteBalanceGray8Kernel : BayerWordRows {
         const float ge = values.even[y & 1], go = values.odd[y & 1];
         uint32_t w = w0;
 #ifdef ORVA_WB_VECTOR
-        if (cpuHasFmaAvx2()) w += balanceRow8Avx2(s + w0, d + w0, w1 - w0, ge, go);
+        if (cpuHasAvx2Fma()) w += balanceRow8Avx2(s + w0, d + w0, w1 - w0, ge, go);
 #endif
         for (; w < w1; ++w) {
             const uint32_t v = s[w];
@@ -101,7 +101,7 @@ struct WhiteBalanceGray16Kernel : BayerWordRows {
         const float ge = values.even[y & 1], go = values.odd[y & 1];
         uint32_t w = w0;
 #ifdef ORVA_WB_VECTOR
-        if (cpuHasFmaAvx2()) w += balanceRow16Avx2(s + w0, d + w0, w1 - w0, ge, go, static_cast<float>(top));
+        if (cpuHasAvx2Fma()) w += balanceRow16Avx2(s + w0, d + w0, w1 - w0, ge, go, static_cast<float>(top));
 #endif
         for (; w < w1; ++w) {
             const uint32_t v = s[w];

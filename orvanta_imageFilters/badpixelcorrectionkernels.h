@@ -182,7 +182,7 @@ struct BadPixelRows {
         T* out = reinterpret_cast<T*>(dst + size_t(y) * dstPitch);
         uint32_t x = x0;
 #ifdef ORVA_BPC_VECTOR
-        if (staged.runs && cpuHasFmaAvx2()) x = badPixelRowAvx2<T, Bits, Bayer>(r, out, x, x1, y, pattern, staged);
+        if (staged.runs && cpuHasAvx2Fma()) x = badPixelRowAvx2<T, Bits, Bayer>(r, out, x, x1, y, pattern, staged);
 #endif
         runFilterBody([&]() ORVA_LAMBDA_INLINE {
             for (; x < x1; ++x) {

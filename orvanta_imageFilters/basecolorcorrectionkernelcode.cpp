@@ -212,7 +212,7 @@ struct BaseColorCorrectionKernel {
         const uint32_t n = i1 > i0 ? i1 - i0 : 0;
         uint32_t done = 0;
 #ifdef ORVA_CC_VECTOR
-        if (cpuHasFmaAvx2()) done = rgb8PixelsAvx2(s, d, n, p);
+        if (cpuHasAvx2Fma()) done = rgb8PixelsAvx2(s, d, n, p);
 #endif
         runFilterBody([&]() ORVA_LAMBDA_INLINE { rgb8Pixels(s, d, done, n, p); });
     }
@@ -237,7 +237,7 @@ struct ColorCorrection16Kernel {
         }
         uint32_t i = 2 * w0;
 #ifdef ORVA_CC_VECTOR
-        if (cpuHasFmaAvx2()) i = planarRowAvx2<Trait::bits>(s, d, i, 2 * w1, p);
+        if (cpuHasAvx2Fma()) i = planarRowAvx2<Trait::bits>(s, d, i, 2 * w1, p);
 #endif
         runFilterBody([&]() ORVA_LAMBDA_INLINE { planarRow<Trait::bits>(s, d, i, 2 * w1, p); });
     }

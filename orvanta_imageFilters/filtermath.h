@@ -11,32 +11,22 @@
 
 #include <cstdint>
 
+#include "cpudispatch.h"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ORVA_FILTER_INLINE __attribute__((always_inline)) inline
 #define ORVA_LAMBDA_INLINE __attribute__((always_inline))
-inline bool cpuHasFmaAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return has;
-}
-template <class F>
-__attribute__((target("avx2,fma"))) void runWithFmaTarget(const F& f) {
-    f();
-}
+#else
+#define ORVA_FILTER_INLINE inline
+#define ORVA_LAMBDA_INLINE
+#endif
+
 // Runs f (a lambda marked ORVA_LAMBDA_INLINE) compiled for FMA and AVX2
 // where the processor has them.
 template <class F>
 inline void runFilterBody(const F& f) {
-    if (cpuHasFmaAvx2()) runWithFmaTarget(f);
-    else f();
+    runForCpuFma(f);
 }
-#else
-#define ORVA_FILTER_INLINE inline
-#define ORVA_LAMBDA_INLINE
-template <class F>
-inline void runFilterBody(const F& f) {
-    f();
-}
-#endif
 
 // Truncation toward zero with saturation to 0 .. maxValue; NaN and negative
 // values give 0.  maxValue is 255 or 65535.

@@ -1,6 +1,8 @@
 // The one-dimensional look-up-table kernels and their launchers.
 #include "lutkernels.h"
 
+#include "cpudispatch.h"
+
 #include <immintrin.h>
 
 #include <cstring>
@@ -192,17 +194,12 @@ __attribute__((target("avx2"))) size_t interpolateRowAvx2(const uint16_t* T, con
     return j;
 }
 
-bool hasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 // A block covers WPT x BX words.
 template <unsigned BX, unsigned BY, unsigned ROWS, unsigned WPT>
 void Lut16Kernel(const uint8_t* src, uint32_t srcPitchW, uint8_t* dst, uint32_t dstPitchW, uint32_t words,
                  uint32_t height, const uint16_t* table) {
     const uint32_t bound = std::min(srcPitchW, dstPitchW);
-    const bool avx2 = hasAvx2();
+    const bool avx2 = cpuHasAvx2();
     launchStagedWordRows(
         "GPULut16", WordRowsGrid{gpurt::Dim3(BX, BY), WPT * BX, BY * ROWS, words, height}, 16385 * 2,
         [=](void* shared) {

@@ -71,7 +71,7 @@ void madRow(const uint8_t* src, uint32_t srcPitch, uint8_t* dst, uint32_t dstPit
     const float* g = gain ? correction + size_t(y) * width : nullptr;
     uint32_t x = x0;
 #ifdef ORVA_MAD_VECTOR
-    if (cpuHasFmaAvx2()) x = madRowAvx2<T, B, Bits>(s, d, b, g, x, gain ? std::min(x1, width) : x1);
+    if (cpuHasAvx2Fma()) x = madRowAvx2<T, B, Bits>(s, d, b, g, x, gain ? std::min(x1, width) : x1);
 #endif
     runFilterBody([&]() ORVA_LAMBDA_INLINE {
         for (; x < x1; ++x) {

@@ -118,7 +118,7 @@ ORVA_FILTER_INLINE void sharpenRow(const uint8_t* A, const uint8_t* M, const uin
     uint32_t i = C * q0;
     const uint32_t end = q1 > q0 ? C * q1 : i;
 #ifdef ORVA_SHARPEN_VECTOR
-    if (cpuHasFmaAvx2()) i = sharpenSamplesAvx2<C>(A, M, B, out, i, end, w);
+    if (cpuHasAvx2Fma()) i = sharpenSamplesAvx2<C>(A, M, B, out, i, end, w);
 #endif
     runFilterBody([&]() ORVA_LAMBDA_INLINE {
         for (; i < end; ++i) one(i, i - C, i + C);
