@@ -131,10 +131,10 @@ void decodeSideBySide(benchmark::State& state, Frame frame, unsigned restart, in
     std::vector<double> ours, one, many;
     for (auto _ : state) {
         info.bytestreamSize = fileBytes;
-        ours.push_back(benchjpeg::timed([&] {
+        ours.push_back(benchside::millis([&] {
             if (orvaJpegDecode(h, &info) != ORVA_OK) state.SkipWithError("decode failed");
         }));
-        one.push_back(benchjpeg::timed([&] {
+        one.push_back(benchside::millis([&] {
             if (!turboDecode(tj[0], file, out[0])) state.SkipWithError("tjDecompress2 failed");
         }));
         if (peers)
@@ -147,12 +147,12 @@ void decodeSideBySide(benchmark::State& state, Frame frame, unsigned restart, in
     for (tjhandle t : tj) tjDestroy(t);
     gpurt::control::setWorkerThreads(0);
     orvaJpegDecoderDestroy(h);
-    const double o = benchjpeg::median(ours), t1 = benchjpeg::median(one);
+    const double o = benchside::median(ours), t1 = benchside::median(one);
     state.counters["orva ms"] = o;
     state.counters["tj1 ms"] = t1;
     state.counters["vs tj1"] = t1 / o;
     if (peers) {
-        const double t8 = benchjpeg::median(many) / peers;
+        const double t8 = benchside::median(many) / peers;
         state.counters["tj 8 files ms/file"] = t8;
         state.counters["vs tj 8 files"] = t8 / o;
     }

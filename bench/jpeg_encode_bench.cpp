@@ -102,10 +102,10 @@ void encodeSideBySide(benchmark::State& state, Frame frame, uint32_t jpegFmt, in
     for (int k = 0; k < strips; ++k) parts[size_t(k)]->run(px, uint32_t(k) * stripRows, stripRows, sub);
     std::vector<double> ours, one, many;
     for (auto _ : state) {
-        ours.push_back(benchjpeg::timed([&] {
+        ours.push_back(benchside::millis([&] {
             if (!encode()) state.SkipWithError("encode failed");
         }));
-        one.push_back(benchjpeg::timed([&] {
+        one.push_back(benchside::millis([&] {
             if (!whole.run(px, 0, kH, sub)) state.SkipWithError("tjCompress2 failed");
         }));
         if (strips)
@@ -117,12 +117,12 @@ void encodeSideBySide(benchmark::State& state, Frame frame, uint32_t jpegFmt, in
     orvaJpegEncoderGetAllocatedGpuMemorySize(enc, &deviceBytes);
     orvaJpegEncoderDestroy(enc);
     gpurt::control::setWorkerThreads(0);
-    const double o = benchjpeg::median(ours), t1 = benchjpeg::median(one);
+    const double o = benchside::median(ours), t1 = benchside::median(one);
     state.counters["orva ms"] = o;
     state.counters["tj1 ms"] = t1;
     state.counters["vs tj1"] = t1 / o;
     if (strips) {
-        const double t8 = benchjpeg::median(many);
+        const double t8 = benchside::median(many);
         state.counters["tj 8 strips ms"] = t8;
         state.counters["vs tj 8 strips"] = t8 / o;
     }

@@ -1,18 +1,18 @@
 // Frames and peer runs shared by the JPEG benchmarks: a photographic frame
 // made from a real photograph (scipy's raccoon face, 1024 x 768, upscaled
 // twice and tiled with mirroring) or, where that file is missing, from a
-// synthetic pattern; libjpeg-turbo run on several threads at once; the
-// medians of interleaved repetitions.
+// synthetic pattern; libjpeg-turbo run on several threads at once.
 #pragma once
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "timing.h"
 
 namespace benchjpeg {
 
@@ -64,32 +64,14 @@ inline const std::vector<uint8_t>& photoFrame() {
     return frame;
 }
 
-inline double millis(const std::chrono::steady_clock::time_point& t0) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// Wall time of f() in milliseconds.
-template <class F>
-double timed(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return millis(t0);
-}
-
-// Wall time of f(0) .. f(n - 1) run on n threads at once.
+// Wall time of f(0) .. f(n - 1) run on n threads at once, in milliseconds.
 template <class F>
 double timedOnThreads(int n, F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    std::vector<std::thread> threads;
-    for (int k = 0; k < n; ++k) threads.emplace_back([&f, k] { f(k); });
-    for (std::thread& t : threads) t.join();
-    return millis(t0);
-}
-
-inline double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return benchside::millis([&] {
+        std::vector<std::thread> threads;
+        for (int k = 0; k < n; ++k) threads.emplace_back([&f, k] { f(k); });
+        for (std::thread& t : threads) t.join();
+    });
 }
 
 }  // namespace benchjpeg

@@ -16,21 +16,9 @@
 #include <vector>
 
 #include "gpurt/gpurt_control.h"
+#include "timing.h"
 
 namespace benchside {
-
-inline double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
-// Wall time of f in milliseconds.
-template <class F>
-double millis(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
 
 // A width x height frame of texture and edges with noise rather than flat
 // noise: 8-bit RGB or 16-bit one-channel.
