@@ -369,7 +369,8 @@ ORVA_BODY_INLINE inline void walkRun(const Kernel& kernel, const gpurt::BlockIdx
 //
 // The vertical pass streams down the window two rows at a time: with rows
 // q and q + 1 read, step i lifts position q - 1 - i (its neighbours are
-// complete), so rows q - 1 - n and q - n are finished (n steps) and go
+// complete).  The last step lifts the even rows, the one before it the odd
+// ones, so rows q - n (even) and q - n + 1 (odd) are finished and go
 // through the horizontal pass into the bands.  The rows still in flight at
 // the end of a window of R rows are the apron carried into the next one.
 template <class Wv>
@@ -400,13 +401,14 @@ struct ForwardKernel : LevelArgs {
         // The windows of R rows follow one another without a seam: the rows
         // in flight when one window's last row is out are where the next
         // window's lifting goes on.
-        for (int32_t q = start; q - 1 - N < y1; q += 2) {
+        static_assert(!Wv::forward[N - 1].odd && Wv::forward[N - 2].odd, "even rows last");
+        for (int32_t q = start; q - N < y1; q += 2) {
             prefetchRow(fold(q + 6, h), win);
             prefetchRow(fold(q + 7, h), win);
             loadRow(row(q), fold(q, h), win, cols);
             loadRow(row(q + 1), fold(q + 1, h), win, cols);
             if (h > 1) liftPair<Wv, true>(row, q, (q - start) / 2, lanes);  // step I lifts position q - 1 - I
-            for (int32_t y = std::max(q - 1 - N, y0); y <= q - N && y < y1; ++y) {
+            for (int32_t y = std::max(q - N, y0); y <= q - N + 1 && y < y1; ++y) {
                 const bool lowRow = (y & 1) == 0;
                 const float vertical = h > 1 ? (lowRow ? low : high) : k;  // a column of one sample: k
                 float* sOut = (lowRow ? bands.ll : bands.lh) + int64_t(y >> 1) * bands.sw;
@@ -514,7 +516,9 @@ struct InverseKernel : LevelArgs {
         for (int32_t q = start; q - N + 1 < y1; q += 2) {
             prefetchBandRows(bands, fold(q + 6, h), win);
             prefetchBandRows(bands, fold(q + 7, h), win);
-            horizontalRow(row(q), fold(q, h), win, bands, sCols, dCols, h > 1 ? low : invK);
+            // Row start is never a neighbour: the steps that would read it
+            // are not yet due when its neighbours are in.
+            if (q > start) horizontalRow(row(q), fold(q, h), win, bands, sCols, dCols, h > 1 ? low : invK);
             horizontalRow(row(q + 1), fold(q + 1, h), win, bands, sCols, dCols, h > 1 ? high : invK);
             if (h > 1) liftPair<Wv, false>(row, q + 1, (q - start) / 2, lanes);  // step I undoes position q - I
             for (int32_t y = std::max(q - N + 1, y0); y <= q - N + 2 && y < y1; ++y)
