@@ -1,6 +1,7 @@
 // The debayer component: common part of the three demosaic algorithms
-// (argument checks, destination surface, padded copy of the source with a
-// mirrored border, memory plan).  Each algorithm adds its kernel launches.
+// (argument checks, destination surface, the padded source with its
+// mirrored border as the kernels read it, memory plan).  Each algorithm
+// adds its kernel launches.
 #pragma once
 
 #include <cstdint>
