@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "gpurt/gpurt.h"
 #include "gpurt/gpurt_control.h"
 #include "load_average.h"
+#include "timing.h"
 
 namespace {
 
@@ -53,17 +53,6 @@ struct Frame {
 Frame& frame() {
     static Frame f;
     return f;
-}
-
-double millis(void (*f)(const Frame&), const Frame& fr) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f(fr);
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 void lutLaunch(const Frame& f) {
@@ -109,13 +98,14 @@ void BM_LutLaunchBesideDirectLoop(benchmark::State& state) {
     bool launchFirst = true;
     for (auto _ : state) {
         double tl = 0, td = 0;
-        auto runDirect = [&] { arena.execute([&] { td = millis(lutDirect, f); }); };
+        auto runLaunch = [&] { tl = benchside::millis([&] { lutLaunch(f); }); };
+        auto runDirect = [&] { arena.execute([&] { td = benchside::millis([&] { lutDirect(f); }); }); };
         if (launchFirst) {
-            tl = millis(lutLaunch, f);
+            runLaunch();
             runDirect();
         } else {
             runDirect();
-            tl = millis(lutLaunch, f);
+            runLaunch();
         }
         launchFirst = !launchFirst;
         launch.push_back(tl);
@@ -124,9 +114,9 @@ void BM_LutLaunchBesideDirectLoop(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     gpurt::control::setWorkerThreads(0);
-    state.counters["launch_ms"] = median(launch);
-    state.counters["direct_ms"] = median(direct);
-    state.counters["ratio"] = median(launch) / std::max(median(direct), 1e-9);
+    state.counters["launch_ms"] = benchside::median(launch);
+    state.counters["direct_ms"] = benchside::median(direct);
+    state.counters["ratio"] = benchside::median(launch) / std::max(benchside::median(direct), 1e-9);
     state.counters["workers"] = threads;
     state.counters["load"] = load;
     state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4 * 2);
