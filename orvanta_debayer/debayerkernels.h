@@ -5,33 +5,9 @@
 #include <cstring>
 
 #include "core/appron.h"
+#include "core/cpudispatch.h"
 #if defined(__x86_64__)
 #include <emmintrin.h>
-#endif
-
-// Block bodies run compiled for AVX2 where the processor has it (the loops
-// are written for the compiler to vectorise); elsewhere for the baseline.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define ORVA_BODY_INLINE __attribute__((always_inline))
-inline bool cpuHasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-template <class F>
-__attribute__((target("avx2"))) void runAvx2(const F& f) {
-    f();
-}
-template <class F>
-inline void runForCpu(const F& f) {
-    if (cpuHasAvx2()) runAvx2(f);
-    else f();
-}
-#else
-#define ORVA_BODY_INLINE
-template <class F>
-inline void runForCpu(const F& f) {
-    f();
-}
 #endif
 
 // The vector helpers below are inlined into the block bodies; none is called

@@ -10,6 +10,7 @@
 
 #include "decoderentropy.h"
 #include "orvaexception.h"
+#include "cpudispatch.h"
 #include "streamglobal.h"
 #include "surfaceformat.h"
 
@@ -424,7 +425,7 @@ void channelBlock4(const int16_t* coef, int16_t dc, const float* factor, uint8_t
 
 // Eight columns to a vector where the processor has AVX2; tests can ask
 // for the four-column code.
-bool g_inverseDctAvx2 = __builtin_cpu_supports("avx2");
+bool g_inverseDctAvx2 = cpuHasAvx2();
 
 void launchInverseDCTChannel(uint8_t* plane, uint32_t planeHeight, uint32_t planeWidth, uint32_t planePitch,
                              uint32_t v, uint32_t h, const quantState_t* quant, uint32_t table,
