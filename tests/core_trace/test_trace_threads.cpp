@@ -35,6 +35,33 @@ std::vector<Block> splitBlocks(const std::string& text) {
     return blocks;
 }
 
+// Runs `threads` threads that each make `calls` traced calls (a label line
+// and two parameter lines between the frame's flushes), all starting at
+// once; returns the thread id of each thread index.
+std::map<std::string, int> traceFromThreads(int threads, int calls) {
+    std::vector<std::string> ids(threads);
+    std::vector<std::thread> workers;
+    std::atomic<bool> go{false};
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            ids[t] = currentThreadIdText();
+            while (!go.load()) std::this_thread::yield();
+            const std::string label = "worker " + std::to_string(t);
+            for (int i = 0; i < calls; ++i) {
+                traceFlushBlock();
+                traceLine(label.c_str());
+                traceParamInt("call", i);
+                traceParamInt("thread", t);
+                traceFlushBlock();
+            }
+        });
+    go = true;
+    for (auto& th : workers) th.join();
+    std::map<std::string, int> threadOfId;
+    for (int t = 0; t < threads; ++t) threadOfId[ids[t]] = t;
+    return threadOfId;
+}
+
 }  // namespace
 
 TEST_F(TraceTest, ManyThreadsWriteWholeBlocks) {
@@ -43,28 +70,8 @@ TEST_F(TraceTest, ManyThreadsWriteWholeBlocks) {
         const std::string p = openTrace(flushMode ? "flush.log" : "deferred.log");
         orvaTraceEnableFlush(flushMode);
         constexpr int kThreads = 12, kCalls = 150;
-        std::vector<std::string> ids(kThreads);
-        std::vector<std::thread> threads;
-        std::atomic<bool> go{false};
-        for (int t = 0; t < kThreads; ++t)
-            threads.emplace_back([&, t] {
-                ids[t] = currentThreadIdText();
-                while (!go.load()) std::this_thread::yield();
-                const std::string label = "worker " + std::to_string(t);
-                for (int i = 0; i < kCalls; ++i) {
-                    traceFlushBlock();
-                    traceLine(label.c_str());
-                    traceParamInt("call", i);
-                    traceParamInt("thread", t);
-                    traceFlushBlock();
-                }
-            });
-        go = true;
-        for (auto& th : threads) th.join();
+        std::map<std::string, int> threadOfId = traceFromThreads(kThreads, kCalls);
         orvaTraceClose();
-
-        std::map<std::string, int> threadOfId;
-        for (int t = 0; t < kThreads; ++t) threadOfId[ids[t]] = t;
         ASSERT_EQ(threadOfId.size(), size_t(kThreads));
         std::vector<int> next(kThreads, 0);
         const std::vector<Block> blocks = splitBlocks(afterHeader(readFile(p)));
@@ -117,28 +124,9 @@ TEST_F(TraceTest, RotatingFilesUnderManyThreadsKeepEveryBlock) {
         ASSERT_EQ(orvaTraceCreate(path(base + ".log").c_str()), ORVA_OK);
         traceFlushBlock();  // the header lines: block 1
 
-        std::vector<std::string> ids(c.threads);
-        std::vector<std::thread> threads;
-        std::atomic<bool> go{false};
-        for (int t = 0; t < c.threads; ++t)
-            threads.emplace_back([&, t] {
-                ids[t] = currentThreadIdText();
-                while (!go.load()) std::this_thread::yield();
-                const std::string label = "worker " + std::to_string(t);
-                for (int i = 0; i < kCalls; ++i) {
-                    traceFlushBlock();
-                    traceLine(label.c_str());
-                    traceParamInt("call", i);
-                    traceParamInt("thread", t);
-                    traceFlushBlock();
-                }
-            });
-        go = true;
-        for (auto& th : threads) th.join();
+        std::map<std::string, int> threadOfId = traceFromThreads(c.threads, kCalls);
         orvaTraceClose();
-
-        std::map<std::string, int> threadOfId;
-        for (int t = 0; t < c.threads; ++t) threadOfId[ids[t]] = t;
+        ASSERT_EQ(threadOfId.size(), size_t(c.threads));
         std::set<std::pair<int, int>> seen;
         size_t total = 0;
         for (int index = 1;; ++index) {
