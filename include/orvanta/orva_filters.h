@@ -7,86 +7,143 @@ ORVA_EXTERN_C_BEGIN
 
 /* ------------------------------------------------------------ image filters */
 
-/* Filter type of the image-filter component (32-bit code 1..42). */
+/* Image filters: one component for 42 filter types that each take one
+   device surface and write another.
+   - orvaImageFilterCreate builds one filter of a type on a source surface
+     (another component's destination, or an imported surface) whose format
+     the type accepts, and returns the filter's destination surface: the
+     source's maximum size (binning: divided by the factor; the column filter
+     works in place on the source's memory) in the output format listed at
+     the type below.  The destination may be the source of further
+     components.
+   - Parameters come as the family's record (below), passed untyped: the
+     static record at Create (staticParameters), the dynamic record at each
+     Transform (dynamicParameters).  Both are read during the call only.
+     Unless the type says otherwise, either one sets the parameters, both are
+     optional, the latest given stays in force, and a Transform is refused
+     with ORVA_INVALID_VALUE until one has come.  Exceptions: the Gaussian
+     sharpen needs its record at every Transform (the Create one is
+     ignored); the column filter needs it
+     at Create and ignores the Transform's; the 3D LUTs and the defringe
+     need it at Create and take another at Transform; the median takes none.
+   - The bad-pixel correction's record is one orvaBayerPattern_t: 0 a gray
+     frame (the 3 x 3 neighbours; refused for I8 with ORVA_INVALID_VALUE),
+     1..4 a Bayer mosaic (the same-colour samples of the 5 x 5
+     window).  A sample much brighter or darker than all its neighbours is
+     replaced by the largest or smallest of them.
+   - Life cycle: Create, then any number of Transform and ChangeSrcBuffer
+     calls in any order, then Destroy.  Transform queues the work on the
+     calling thread's stream; calls on one handle must not overlap.
+   Formats: I8, I10, I12, I14, I16 one-channel (gray or Bayer mosaic; 10 to
+   16 bits in 16-bit containers), RGB8 interleaved, RGB12 and RGB16 three
+   planes (orvaSurfaceFormat_t). */
+
+/* Filter type of the image-filter component (32-bit code 1..42).  After each
+   value: what it does, its record, source format -> destination format. */
 typedef enum {
-    ORVA_GAUSSIAN_SHARPEN = 1,
-    ORVA_LUT_8_8 = 2,
-    ORVA_LUT_8_8_C = 3,
-    ORVA_LUT_8_12 = 4,
-    ORVA_LUT_8_12_C = 5,
-    ORVA_LUT_8_16 = 6,
-    ORVA_LUT_8_16_C = 7,
-    ORVA_LUT_8_16_BAYER = 8,
-    ORVA_LUT_10_16 = 9,
-    ORVA_LUT_10_16_BAYER = 10,
-    ORVA_LUT_12_8 = 11,
-    ORVA_LUT_12_8_C = 12,
-    ORVA_LUT_12_12 = 13,
-    ORVA_LUT_12_12_C = 14,
-    ORVA_LUT_12_16 = 15,
-    ORVA_LUT_12_16_C = 16,
-    ORVA_LUT_12_16_BAYER = 17,
-    ORVA_LUT_14_16 = 18,
-    ORVA_LUT_14_16_BAYER = 19,
-    ORVA_LUT_16_16 = 20,
-    ORVA_LUT_16_16_C = 21,
-    ORVA_LUT_16_8 = 22,
-    ORVA_LUT_16_8_C = 23,
-    ORVA_LUT_16_16_BAYER = 24,
-    ORVA_LUT_16_16_FR = 25,
-    ORVA_LUT_16_16_FR_C = 26,
-    ORVA_LUT_16_16_FR_BAYER = 27,
-    ORVA_HSV_LUT_3D = 28,
-    ORVA_RGB_LUT_3D = 29,
-    ORVA_TONE_CURVE = 30,
-    ORVA_SAM = 31,
-    ORVA_SAM16 = 32,
-    ORVA_BASE_COLOR_CORRECTION = 33,
-    ORVA_WHITE_BALANCE = 34,
-    ORVA_COLUMN_FILTER = 35,
-    ORVA_COLOR_SATURATION_HSL = 36,
-    ORVA_COLOR_SATURATION_HSV = 37,
-    ORVA_MEDIAN = 38,
-    ORVA_BAYER_BLACK_SHIFT = 39,
-    ORVA_DEFRINGE = 40,
-    ORVA_BAD_PIXEL_CORRECTION_5X5 = 41,
-    ORVA_BINNING = 42
+    ORVA_GAUSSIAN_SHARPEN = 1, /* 3 x 3 Gaussian-derived sharpening; orvaGaussianFilter_t. I8 -> I8, RGB8 -> RGB8 */
+    ORVA_LUT_8_8 = 2, /* one table for all channels; orvaLut_8_t. I8 -> I8, RGB8 -> RGB8 */
+    ORVA_LUT_8_8_C = 3, /* a table per colour; orvaLut_8_C_t. RGB8 -> RGB8 */
+    ORVA_LUT_8_12 = 4, /* one table; orvaLut_8_16_t (12-bit levels). I8 -> I12, RGB8 -> RGB12 */
+    ORVA_LUT_8_12_C = 5, /* a table per colour; orvaLut_8_16_C_t (12-bit levels). RGB8 -> RGB12 */
+    ORVA_LUT_8_16 = 6, /* one table; orvaLut_8_16_t. I8 -> I16, RGB8 -> RGB16 */
+    ORVA_LUT_8_16_C = 7, /* a table per colour; orvaLut_8_16_C_t. RGB8 -> RGB16 */
+    ORVA_LUT_8_16_BAYER = 8, /* a table per Bayer colour site; orvaLut_8_16_Bayer_t. I8 -> I16 */
+    ORVA_LUT_10_16 = 9, /* one table; orvaLut_10_t. I10 -> I16 */
+    ORVA_LUT_10_16_BAYER = 10, /* a table per Bayer colour site; orvaLut_10_Bayer_t. I10 -> I16 */
+    ORVA_LUT_12_8 = 11, /* one table; orvaLut_12_8_t. RGB12 -> RGB8, I12 -> I8 */
+    ORVA_LUT_12_8_C = 12, /* a table per colour; orvaLut_12_8_C_t. RGB12 -> RGB8 */
+    ORVA_LUT_12_12 = 13, /* one table; orvaLut_12_t. RGB12 -> RGB12, I12 -> I12 */
+    ORVA_LUT_12_12_C = 14, /* a table per colour; orvaLut_12_C_t. RGB12 -> RGB12 */
+    ORVA_LUT_12_16 = 15, /* one table; orvaLut_12_t. RGB12 -> RGB16, I12 -> I16 */
+    ORVA_LUT_12_16_C = 16, /* a table per colour; orvaLut_12_C_t. RGB12 -> RGB16 */
+    ORVA_LUT_12_16_BAYER = 17, /* a table per Bayer colour site; orvaLut_12_Bayer_t. I12 -> I16 */
+    ORVA_LUT_14_16 = 18, /* one table; orvaLut_16_t (entry i for input i). I14 -> I16 */
+    ORVA_LUT_14_16_BAYER = 19, /* a table per Bayer colour site; orvaLut_16_Bayer_t. I14 -> I16 */
+    ORVA_LUT_16_16 = 20, /* one table; orvaLut_16_t (16384 entries, see there). RGB16 -> RGB16, I16 -> I16 */
+    ORVA_LUT_16_16_C = 21, /* a table per colour; orvaLut_16_C_t. RGB16 -> RGB16 */
+    ORVA_LUT_16_8 = 22, /* one table; orvaLut_16_8_t. RGB16 -> RGB8, I16 -> I8 */
+    ORVA_LUT_16_8_C = 23, /* a table per colour; orvaLut_16_8_C_t. RGB16 -> RGB8 */
+    ORVA_LUT_16_16_BAYER = 24, /* a table per Bayer colour site; orvaLut_16_Bayer_t. I16 -> I16 */
+    ORVA_LUT_16_16_FR = 25, /* full-range table; orvaLut_16_fr_t. RGB16 -> RGB16, I16 -> I16 */
+    ORVA_LUT_16_16_FR_C = 26, /* full-range table per colour; orvaLut_16_fr_C_t. RGB16 -> RGB16 */
+    ORVA_LUT_16_16_FR_BAYER = 27, /* full-range table per Bayer site; orvaLut_16_fr_Bayer_t. I16 -> I16 */
+    ORVA_HSV_LUT_3D = 28, /* 3D table over (H, S, V); orvaHsvLut3D_t. RGB12, RGB16 -> same */
+    ORVA_RGB_LUT_3D = 29, /* 3D table over (R, G, B); orvaRGBLut_3D_t. RGB12, RGB16 -> same */
+    ORVA_TONE_CURVE = 30, /* curve on the largest and smallest component, hue kept; orvaToneCurve_t. RGB16 -> RGB16 */
+    ORVA_SAM = 31, /* per-pixel 8-bit black shift and gain; orvaMad_t. I8, I10, I12, I14, I16 -> same */
+    ORVA_SAM16 = 32, /* per-pixel 16-bit black shift and gain; orvaMad16_t. I10, I12, I14, I16 -> same */
+    ORVA_BASE_COLOR_CORRECTION = 33, /* 3 x 4 colour matrix; orvaBaseColorCorrection_t.
+                                        I8, I12, I16, RGB8, RGB12, RGB16 -> same */
+    ORVA_WHITE_BALANCE = 34, /* a gain per Bayer colour site; orvaWhiteBalance_t. I8, I12, I16 -> same */
+    ORVA_COLUMN_FILTER = 35, /* repairs one column in place; orvaColumnFilter_t. I12 -> I12 */
+    ORVA_COLOR_SATURATION_HSL = 36, /* HSL curves; orvaColorSaturation_t. RGB8, RGB12, RGB16 -> same */
+    ORVA_COLOR_SATURATION_HSV = 37, /* HSV curves; orvaColorSaturation_t. RGB8, RGB12, RGB16 -> same */
+    ORVA_MEDIAN = 38, /* 3 x 3 median per plane; no record. I12, I16, RGB12, RGB16 -> same */
+    ORVA_BAYER_BLACK_SHIFT = 39, /* black level per Bayer colour; orvaBayerBlackShift_t. I12, I16 -> same */
+    ORVA_DEFRINGE = 40, /* removes colour fringes of one hue; orvaDefringe_t. RGB12, RGB16 -> same */
+    ORVA_BAD_PIXEL_CORRECTION_5X5 = 41, /* hot and dead samples; orvaBayerPattern_t.
+                                           I8, I10, I12, I14, I16 -> same */
+    ORVA_BINNING = 42 /* sum or average of f x f blocks; orvaBinning_t. I12, I16 -> same, size / f */
 } orvaImageFilterType_t;
 
-/* How a table entry e combines with a pixel component a (32-bit). */
+/* How a table entry e combines with a pixel component a (32-bit), for the
+   HSV 3D LUT and the colour saturation. */
 typedef enum {
-    ORVA_OP_REPLACE = 0,  /* e */
+    ORVA_OP_REPLACE = 0,  /* e replaces a */
     ORVA_OP_ADD = 1,      /* a + e */
     ORVA_OP_MULTIPLY = 2  /* a * e */
 } orvaColorSaturationOperationType_t;
 
-/* Component that indexes a colour-saturation curve (32-bit): 0 hue,
-   1 saturation, 2 lightness or value. */
+/* Component that indexes a colour-saturation curve (32-bit): 0 hue (a
+   fraction of the full circle), 1 saturation, 2 lightness (HSL) or value
+   (HSV), each 0..1; any other value indexes every pixel at position 0. */
 typedef uint32_t orvaColorSaturationChannelType_t;
 
+/* What a binned output sample is (32-bit). */
 typedef enum {
-    ORVA_BINNING_MODE_NONE = 0,
-    ORVA_BINNING_MODE_SUM = 1,
-    ORVA_BINNING_MODE_AVERAGE = 2
+    ORVA_BINNING_MODE_NONE = 0,   /* no binning: refused by the filter */
+    ORVA_BINNING_MODE_SUM = 1,    /* sum of the block's samples */
+    ORVA_BINNING_MODE_AVERAGE = 2 /* mean of the block's samples */
 } orvaBinningMode_t;
 
-/* Gaussian sharpen (8 bytes). */
+/* Gaussian sharpen (8 bytes), given with every Transform (NULL there:
+   ORVA_INVALID_SIZE).  The 3 x 3 weights come from a Gaussian of sigma and
+   sum to 1: a larger sigma sharpens more, a very small one (0.1) leaves the
+   image as it is. */
 typedef struct {
-    double sigma; /* 0 */
+    double sigma; /* 0: standard deviation in pixels, positive and finite
+                        (else ORVA_INVALID_VALUE) */
 } orvaGaussianFilter_t;
 
-/* Tone curve (2048 bytes): entry i is the output level of input 64 * i. */
+/* Tone curve (2048 bytes): entry i is the output level of input 64 * i;
+   levels between nodes are interpolated.  The curve is applied to each
+   pixel's largest and smallest component and the middle one keeps its place
+   between them, so the hue stays; it should not decrease. */
 typedef struct {
     uint16_t curve[1024]; /* 0 */
 } orvaToneCurve_t;
 
-/* Column filter (4 bytes). */
+/* Column filter (4 bytes), required at Create (a Transform's record is
+   ignored).  In every row the sample at columnOffset is replaced by the
+   sample two columns to its left, the nearest one of the same Bayer
+   colour. */
 typedef struct {
-    int32_t columnOffset; /* 0: zero-based column to repair */
+    int32_t columnOffset; /* 0: zero-based column to repair, at least 2 and
+                                below the maximum width (at Create) and the
+                                image width (at Transform), else
+                                ORVA_INVALID_VALUE */
 } orvaColumnFilter_t;
 
 /* One-dimensional look-up tables: the tables are the whole record.  The
-   colour records hold R, G and B one after the other. */
+   colour records hold R, G and B one after the other (the RGB8 source's
+   channels, the RGB planes).  Entry i is the output level of input level i;
+   a one-table record serves every channel.  The 14-bit source indexes
+   orvaLut_16_t with its sample; the 16-bit sources index the 16384-entry
+   records with the sample shifted right by 2 (16 -> 16 interpolates between
+   entries i and i + 1 with the two low bits), the full-range (fr) records
+   with the whole sample.  Entries of 12- and 16-bit output are levels of
+   that depth. */
 typedef struct { uint8_t lut[256]; } orvaLut_8_t;                                          /* 256 */
 typedef struct { uint8_t lutR[256]; uint8_t lutG[256]; uint8_t lutB[256]; } orvaLut_8_C_t; /* 768 */
 typedef struct { uint16_t lut[256]; } orvaLut_8_16_t;                                      /* 512 */
@@ -104,7 +161,11 @@ typedef struct { uint8_t lut[16384]; } orvaLut_16_8_t;                          
 typedef struct { uint8_t lutR[16384]; uint8_t lutG[16384]; uint8_t lutB[16384]; } orvaLut_16_8_C_t; /* 49152 */
 
 /* Bayer look-up tables: one table per colour site (both green sites share
-   lutG), then the Bayer pattern of the source frame (1 RGGB .. 4 GRBG). */
+   lutG), then the Bayer pattern of the source frame: 1 RGGB, 2 BGGR, 3 GBRG,
+   4 GRBG, the colours of the first two samples of the even rows, then of
+   the odd rows; any other pattern is refused at Transform
+   (ORVA_UNSUPPORTED_FORMAT).  The output stays a 16-bit Bayer mosaic.  Indexing
+   as for the one-dimensional tables above. */
 typedef struct {
     uint16_t lutR[256];
     uint16_t lutG[256];
@@ -136,8 +197,21 @@ typedef struct {
     orvaBayerPattern_t pattern; /* 393216 */
 } orvaLut_16_fr_Bayer_t;        /* 393220 */
 
-/* HSV 3D LUT (48 bytes).  Each table holds dimH x dimS x dimV floats, the
-   value index innermost. */
+/* HSV 3D LUT (48 bytes), required at Create; a Transform may bring new
+   tables.  Each pixel goes to hue, saturation and value; the tables,
+   interpolated trilinearly, give a hue offset in degrees that is added and a
+   saturation and a value factor that multiply; the result goes back to RGB.
+   Each table holds dimH x dimS x dimV floats, the value index innermost:
+   (h * dimS + s) * dimV + v; hue node h stands for h * 360 / (dimH - 1)
+   degrees, saturation node s for s / (dimS - 1), value node v for
+   v / (dimV - 1).  Dimensions: at least 1 at Create (else
+   ORVA_INVALID_SIZE), fixed as the largest for the filter's life (a larger
+   one later: ORVA_INVALID_SIZE); a Transform needs the tables in force to
+   have dimH and dimS of at least 2 (else ORVA_INVALID_VALUE).  The operations must be ORVA_OP_ADD,
+   ORVA_OP_MULTIPLY, ORVA_OP_MULTIPLY at Transform (else ORVA_INVALID_VALUE).
+   The tables are the caller's: copied at each call that passes them; with a
+   NULL table the copy is skipped (and, until tables came, Transform copies
+   the source unchanged). */
 typedef struct {
     int32_t dimH;                                  /*  0 */
     int32_t dimS;                                  /*  4 */
@@ -150,8 +224,16 @@ typedef struct {
     float* lutV;                                   /* 40 */
 } orvaHsvLut3D_t;
 
-/* RGB 3D LUT (32 bytes with padding).  Each table holds size1D^3 floats, the
-   red index innermost. */
+/* RGB 3D LUT (32 bytes with padding), required at Create; a Transform may
+   bring new tables.  The tables, interpolated trilinearly, give the output
+   red, green and blue of the input colour.  Each table holds size1D^3 floats,
+   the red index innermost: (b * size1D + g) * size1D + r; node k of an axis
+   stands for input level k * 2^bits / (size1D - 1) (bits 12 or 16); entries
+   are output levels (0..4095 or 0..65535) as floats.  size1D: at least 1 at
+   Create (else ORVA_INVALID_SIZE), at least 2 in force for a Transform
+   (else ORVA_INVALID_VALUE), never above the Create value
+   (ORVA_INVALID_SIZE).
+   The tables are the caller's, copied as for orvaHsvLut3D_t. */
 typedef struct {
     float* lutR;    /*  0: host */
     float* lutG;    /*  8 */
@@ -159,54 +241,89 @@ typedef struct {
     int32_t size1D; /* 24 */
 } orvaRGBLut_3D_t;
 
-/* Per-pixel offset and gain (SAM), 16 bytes; either matrix may be NULL. */
+/* Per-pixel offset and gain (SAM), 16 bytes: each sample has its black
+   shift subtracted, is multiplied by its gain, rounded and limited to the
+   bit depth.  Either matrix may be NULL (that step is left out, or an
+   earlier matrix stays).  The matrices are the caller's host memory, sized
+   for the source's current width w and height h, copied during the call;
+   r4(n) is n rounded up to a multiple of 4. */
 typedef struct {
     int8_t* blackShiftMatrix; /* 0: h rows of r4(w) signed bytes */
     float* correctionMatrix;  /* 8: h rows of w gains */
 } orvaMad_t;
 
-/* 16-bit per-pixel offset and gain (SAM16), 16 bytes. */
+/* 16-bit per-pixel offset and gain (SAM16), 16 bytes; as orvaMad_t with
+   signed 16-bit black shifts. */
 typedef struct {
     int16_t* blackShiftMatrix; /* 0: h rows of r4(2w) bytes of signed 16-bit values */
-    float* correctionMatrix;   /* 8 */
+    float* correctionMatrix;   /* 8: h rows of w gains */
 } orvaMad16_t;
 
-/* Bayer black shift (16 bytes). */
+/* Bayer black shift (16 bytes): the level of each sample's colour is
+   subtracted; results are rounded, floored at 0 and limited to the bit
+   depth. */
 typedef struct {
-    float blackShift[3];             /*  0: red, green, blue samples */
-    orvaBayerPattern_t bayerPattern; /* 12 */
+    float blackShift[3];             /*  0: levels of the red, green (both
+                                            sites) and blue samples, in the
+                                            sample scale */
+    orvaBayerPattern_t bayerPattern; /* 12: 1 RGGB, 2 BGGR, 3 GBRG, 4 GRBG
+                                            (else ORVA_INVALID_FORMAT at
+                                            Transform) */
 } orvaBayerBlackShift_t;
 
-/* Base colour correction (60 bytes). */
+/* Base colour correction (60 bytes): the inputs are clipped at their white
+   levels; output channel k is gain R * R + gain G * G + gain B * B - offset
+   of row k, rounded and saturated to the output range.  Gray sources use
+   row 0's first gain and offset only. */
 typedef struct {
-    float matrix[12];      /*  0: 3 rows of (gain R, gain G, gain B, offset) */
-    int32_t whiteLevel[3]; /* 48 */
+    float matrix[12];      /*  0: 3 rows (red or gray, green, blue) of
+                                  (gain R, gain G, gain B, offset), the
+                                  offset in the sample scale */
+    int32_t whiteLevel[3]; /* 48: clip levels of the red, green and blue
+                                  inputs, in the sample scale */
 } orvaBaseColorCorrection_t;
 
-/* Colour saturation, HSL and HSV (12312 bytes). */
+/* Colour saturation, HSL and HSV (12312 bytes).  Each pixel goes to hue,
+   saturation and lightness (HSL) or value (HSV); curve k, indexed by the
+   component channel[k] (entry j stands for j / 1023, looked up with linear
+   interpolation), combines with component k by operation[k] (any value other
+   than 1 or 2 acts as ORVA_OP_REPLACE); the pixel goes back to RGB.  The hue
+   curve is in degrees (0..360), the others are fractions (0..1). */
 typedef struct {
     float Lut[3][1024];                                /*     0: hue, saturation, lightness/value curves */
     orvaColorSaturationOperationType_t operation[3];  /* 12288 */
     orvaColorSaturationChannelType_t channel[3];      /* 12300 */
 } orvaColorSaturation_t;
 
-/* White balance (20 bytes). */
+/* White balance (20 bytes): each sample is multiplied by the gain of its
+   colour site, rounded and saturated to the bit depth. */
 typedef struct {
-    float R;                         /*  0 */
-    float G1;                        /*  4 */
-    float G2;                        /*  8 */
-    float B;                         /* 12 */
-    orvaBayerPattern_t bayerPattern; /* 16 */
+    float R;                         /*  0: gain of the red samples */
+    float G1;                        /*  4: gain of the greens of the even rows */
+    float G2;                        /*  8: gain of the greens of the odd rows */
+    float B;                         /* 12: gain of the blue samples */
+    orvaBayerPattern_t bayerPattern; /* 16: 1 RGGB, 2 BGGR, 3 GBRG, 4 GRBG
+                                            (else ORVA_INVALID_VALUE at
+                                            Transform) */
 } orvaWhiteBalance_t;
 
-/* Binning (12 bytes). */
+/* Binning (12 bytes): each output sample is the sum or the mean of an
+   f x f block of source samples.  The destination's maximum size is the
+   source's divided by the factor of the Create record (the source's own
+   without one).  Factors outside
+   2..4 or unequal: ORVA_INVALID_SIZE; another mode: ORVA_INVALID_VALUE. */
 typedef struct {
-    orvaBinningMode_t mode; /* 0 */
-    uint32_t factorX;       /* 4: 2, 3 or 4 */
+    orvaBinningMode_t mode; /* 0: ORVA_BINNING_MODE_SUM or _AVERAGE */
+    uint32_t factorX;       /* 4: f, 2, 3 or 4 */
     uint32_t factorY;       /* 8: equal to factorX */
 } orvaBinning_t;
 
-/* Defringe (24 bytes). */
+/* Defringe (24 bytes), required at Create; a Transform may bring another
+   (its window no larger than the Create one: ORVA_INVALID_SIZE).  A pixel
+   whose hue lies within hueTolerance of the fringe hue and whose chroma is
+   above chromaThreshold keeps its luma and takes the weighted mean chroma
+   of the window around it; every other pixel is copied.  windowSize 0 or
+   above 40: ORVA_INVALID_VALUE. */
 typedef struct {
     uint32_t windowSize;   /*  0: side of the averaging window, 1..40; the window is
                                   2 * floor((windowSize - 1) / 2) + 1 pixels square */
@@ -215,7 +332,7 @@ typedef struct {
     uint16_t fringeB;      /*  8 */
     uint16_t reserved;     /* 10: not read */
     float fringeHue;       /* 12: degrees; outside -180..180 or NaN: derived from the colour */
-    float hueTolerance;    /* 16: degrees */
+    float hueTolerance;    /* 16: degrees; 0 or less marks no pixel */
     float chromaThreshold; /* 20: fraction of the full scale */
 } orvaDefringe_t;
 #ifdef __cplusplus
