@@ -1,8 +1,10 @@
 // Bad-pixel correction kernels: a sample far brighter than all its
 // neighbours becomes the largest neighbour, one far darker the smallest.
-// The kernels read a bordered work copy of the frame (border a = 2 on Bayer
-// frames, 1 on gray frames), so every neighbour lies inside the work copy;
-// only the samples inside the frame's width are written.
+// The kernels read the frame as its bordered copy (border a = 2 on Bayer
+// frames, 1 on gray frames, mirrored about the edges): rows whose
+// neighbours all lie inside the frame read it directly, the others fetch
+// their mirrored rows into the thread's own tile; nothing outside the frame
+// is read.  Only the samples inside the frame's width are written.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <immintrin.h>
 #endif
 
+#include "appron.h"
 #include "filtermath.h"
 #include "gpurt/gpurt.h"
 #include "streamglobal.h"
@@ -89,12 +92,13 @@ __attribute__((target("avx2,fma"), always_inline)) inline __m256i badPixelWiden(
 }
 
 // Sixteen samples (of 8 or 16 bits) at a time of output row y, columns x .. end - 1
-// (the caller keeps every read inside the work rows r), for a table of at
+// (the caller keeps every read inside the rows r, whose element 0 is the
+// bordered column base), for a table of at
 // most kMaxRuns runs; returns the first column not done.  The same operations as the scalar body, lane by lane.
 template <class T, uint32_t Bits, bool Bayer>
 __attribute__((target("avx2,fma"))) uint32_t badPixelRowAvx2(const T* const* r, T* out, uint32_t x,
-                                                               uint32_t end, uint32_t y, uint32_t pattern,
-                                                               const BadPixelTable& table) {
+                                                               uint32_t end, uint32_t base, uint32_t y,
+                                                               uint32_t pattern, const BadPixelTable& table) {
     constexpr uint32_t a = Bayer ? 2 : 1;
     constexpr uint32_t mask = Bits >= 16 ? 0xFFFFu : ((1u << Bits) - 1u);
     const __m256i vmask = _mm256_set1_epi32(int(mask));
@@ -105,7 +109,7 @@ __attribute__((target("avx2,fma"))) uint32_t badPixelRowAvx2(const T* const* r, 
     const __m256i evenLanes = _mm256_set1_epi32(0x0000FFFF);
     const T* c = r[a];
     for (; x + 16 <= end; x += 16) {
-        const uint32_t j = x + a;
+        const uint32_t j = x - base + a;
         // The same-colour neighbours d columns and rows away.
         constexpr uint32_t d = Bayer ? 2 : 1;
         const T* top = r[0];
@@ -154,8 +158,9 @@ __attribute__((target("avx2,fma"))) uint32_t badPixelRowAvx2(const T* const* r, 
 template <class T, uint32_t Bits, bool Bayer>
 struct BadPixelRows {
     static constexpr uint32_t samplesPerWord = 4 / sizeof(T);
-    const uint8_t* work;
-    uint32_t workPitch;  // bytes
+    static constexpr uint32_t a = Bayer ? 2 : 1;  // border
+    static constexpr uint32_t kChunk = 64;        // samples of a fetched span
+    MirroredImage<T> image;                        // the frame as its bordered copy
     uint8_t* dst;
     uint32_t dstPitch;  // bytes
     uint32_t width;
@@ -169,25 +174,55 @@ struct BadPixelRows {
 
     void operator()(void* shared, uint32_t y, uint32_t w0, uint32_t w1) const {
         const BadPixelTable& staged = *static_cast<const BadPixelTable*>(shared);
-        const float* table = staged.t;
         const uint32_t x0 = w0 * samplesPerWord, x1 = std::min(w1 * samplesPerWord, width);
         if (x0 >= x1) return;
-        constexpr uint32_t a = Bayer ? 2 : 1;
+        T* out = reinterpret_cast<T*>(dst + size_t(y) * dstPitch);
+        // Bordered rows y .. y + 2a all inside the frame: the columns whose
+        // neighbours lie inside it are read in place.
+        uint32_t lo = x1, hi = x1;
+        if (image.rowInside(int64_t(y)) && image.rowInside(int64_t(y) + 2 * a) && width > 2 * a) {
+            lo = std::clamp(x0, a, x1);
+            hi = std::max(lo, std::min(x1, width - a));
+        }
+        if (lo < hi) {
+            const T* r[5];
+            for (uint32_t k = 0; k < 2 * a + 1; ++k) r[k] = image.at(int64_t(lo), int64_t(y + k));
+            span(staged, r, out, lo, hi, lo, y);
+        }
+        fetched(staged, out, x0, lo, y);
+        fetched(staged, out, hi, x1, y);
+    }
+
+    // Samples [x0, x1) from their mirrored rows, kChunk at a time.
+    void fetched(const BadPixelTable& staged, T* out, uint32_t x0, uint32_t x1, uint32_t y) const {
+        T tile[2 * a + 1][kChunk + 2 * a];
+        const T* r[5];
+        for (uint32_t k = 0; k < 2 * a + 1; ++k) r[k] = tile[k];
+        for (uint32_t x = x0; x < x1; x += kChunk) {
+            const uint32_t e = std::min(x1, x + kChunk);
+            for (uint32_t k = 0; k < 2 * a + 1; ++k)
+                image.fetch(int64_t(y + k), int64_t(x), int64_t(e - x + 2 * a), tile[k]);
+            span(staged, r, out, x, e, x, y);
+        }
+    }
+
+    // Output samples [x, x1) of row y from rows r whose element 0 is the
+    // bordered column base.
+    void span(const BadPixelTable& staged, const T* const* r, T* out, uint32_t x, uint32_t x1, uint32_t base,
+              uint32_t y) const {
+        const float* table = staged.t;
         constexpr uint32_t mask = Bits >= 16 ? 0xFFFFu : ((1u << Bits) - 1u);
         constexpr uint32_t shift = Bits - 8;
         const uint32_t greenParity = (pattern == 1 || pattern == 2) ? 1u : 0u;
         const bool anyGreen = pattern >= 1 && pattern <= 4;
-        const T* r[5];
-        for (uint32_t k = 0; k < 2 * a + 1; ++k) r[k] = reinterpret_cast<const T*>(work + size_t(y + k) * workPitch);
-        T* out = reinterpret_cast<T*>(dst + size_t(y) * dstPitch);
-        uint32_t x = x0;
 #ifdef ORVA_BPC_VECTOR
-        if (staged.runs && cpuHasAvx2Fma()) x = badPixelRowAvx2<T, Bits, Bayer>(r, out, x, x1, y, pattern, staged);
+        if (staged.runs && cpuHasAvx2Fma())
+            x = badPixelRowAvx2<T, Bits, Bayer>(r, out, x, x1, base, y, pattern, staged);
 #endif
         runFilterBody([&]() ORVA_LAMBDA_INLINE {
             for (; x < x1; ++x) {
-                // Work column of output column x.
-                const uint32_t j = x + a;
+                // Bordered column of output column x.
+                const uint32_t j = x - base + a;
                 const T* c = r[a];
                 const uint32_t v = c[j];
                 // The same-colour neighbours d columns and rows away.
@@ -236,14 +271,29 @@ void launchBadPixelRows(const char* label, const Rows& rows, uint32_t blockWords
     launchStagedWordRows(label, g, sizeof(BadPixelTable), typename Rows::Stage{thresholds}, rows);
 }
 
+// The frame (pitch in bytes) as its copy with a border of a.
+template <class T>
+MirroredImage<T> mirroredFrame(const void* src, uint32_t srcPitch, uint32_t width, uint32_t height, uint32_t a) {
+    MirroredImage<T> m;
+    m.image = static_cast<const T*>(src);
+    m.pitch = srcPitch / sizeof(T);
+    m.width = std::max<int64_t>(width, 1);
+    m.height = std::max<int64_t>(height, 1);
+    m.X = m.Y = a;
+    m.W = int64_t(width) + 2 * a;
+    m.H = int64_t(height) + 2 * a;
+    return m;
+}
+
 // The 16-bit kernel instance of a source format (10, 12, 14 or 16 bits);
 // another format launches nothing.  Then the launch check under label.
 template <template <uint32_t> class Kernel>
-void launchBadPixel16(const char* label, uint32_t format, const void* work, uint32_t workPitch, void* dst,
+void launchBadPixel16(const char* label, uint32_t format, const void* src, uint32_t srcPitch, void* dst,
                       uint32_t dstPitch, uint32_t width, uint32_t height, uint32_t pattern, uint32_t blockRows,
                       const float* thresholds) {
     auto run = [&](auto kernel) {
-        kernel = {static_cast<const uint8_t*>(work), workPitch, static_cast<uint8_t*>(dst), dstPitch, width, pattern};
+        kernel = {mirroredFrame<uint16_t>(src, srcPitch, width, height, kernel.a), static_cast<uint8_t*>(dst),
+                  dstPitch, width, pattern};
         launchBadPixelRows(label, kernel, 32, blockRows, height, thresholds);
     };
     switch (format) {
@@ -255,10 +305,12 @@ void launchBadPixel16(const char* label, uint32_t format, const void* work, uint
     }
 }
 
-int launchBadPixelCorrection8(const void* work, uint32_t workPitch, void* dst, uint32_t dstPitch, uint32_t width,
+// The kernels read the frame src (of pitch srcPitch bytes) as its mirrored
+// bordered copy.
+int launchBadPixelCorrection8(const void* src, uint32_t srcPitch, void* dst, uint32_t dstPitch, uint32_t width,
                               uint32_t height, uint32_t bayerPattern, const float* thresholds);
-int launchBadPixelCorrectionBayer16(uint32_t format, const void* work, uint32_t workPitch, void* dst,
+int launchBadPixelCorrectionBayer16(uint32_t format, const void* src, uint32_t srcPitch, void* dst,
                                     uint32_t dstPitch, uint32_t width, uint32_t height, uint32_t bayerPattern,
                                     const float* thresholds);
-int launchBadPixelCorrectionGray16(uint32_t format, const void* work, uint32_t workPitch, void* dst,
+int launchBadPixelCorrectionGray16(uint32_t format, const void* src, uint32_t srcPitch, void* dst,
                                    uint32_t dstPitch, uint32_t width, uint32_t height, const float* thresholds);

@@ -46,7 +46,7 @@ public:
     }
 
     // The destination, the device table, then the bordered work image of
-    // (maxWidth + 4) x (maxHeight + 4).
+    // (maxWidth + 4) x (maxHeight + 4), kept in the plan.
     void planOwnMemory() {
         reserve(this->memSpace, deviceThresholds, 256);
         workSurface.reset(new orvaDeviceSurfaceBuffer(this->createMaxWidth + 4, this->createMaxHeight + 4,
@@ -54,21 +54,19 @@ public:
         workSurface->placeIn(this->memSpace);
     }
 
+    // The kernels read the source as its bordered copy, mirroring only the
+    // rows of edge blocks; the planned work surface is not filled.
     void run(uint32_t width, uint32_t height) {
         const orvaDeviceSurfaceBuffer& s = *this->source;
         const orvaDeviceSurfaceBuffer& d = *this->dstBuffer;
-        const uint32_t a = bayerPattern != 0 ? 2 : 1;
-        workSurface->setSize(width + 2 * a, height + 2 * a);
-        const orvaDeviceSurfaceBuffer& w = *workSurface;
-        copyWithAppron(Trait::format, s.data(), s.pitch, w.data(), w.pitch, width, height, a, packAppronOffset(0, 0));
         if constexpr (eightBit) {
-            launchBadPixelCorrection8(w.data(), w.pitch, d.data(), d.pitch, width, height, bayerPattern,
+            launchBadPixelCorrection8(s.data(), s.pitch, d.data(), d.pitch, width, height, bayerPattern,
                                       deviceThresholds.data());
         } else if (bayerPattern != 0) {
-            launchBadPixelCorrectionBayer16(Trait::format, w.data(), w.pitch, d.data(), d.pitch, width, height,
+            launchBadPixelCorrectionBayer16(Trait::format, s.data(), s.pitch, d.data(), d.pitch, width, height,
                                             bayerPattern, deviceThresholds.data());
         } else {
-            launchBadPixelCorrectionGray16(Trait::format, w.data(), w.pitch, d.data(), d.pitch, width, height,
+            launchBadPixelCorrectionGray16(Trait::format, s.data(), s.pitch, d.data(), d.pitch, width, height,
                                            deviceThresholds.data());
         }
     }

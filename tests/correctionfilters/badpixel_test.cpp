@@ -76,7 +76,7 @@ HostImage testFrame(uint32_t w, uint32_t h, uint32_t bits, uint32_t seed, bool h
 }
 
 TEST_F(BadPixelTest, MatchesTheMirroredReference) {
-    const uint32_t sizes[][2] = {{1, 1}, {2, 3}, {3, 2}, {5, 4}, {67, 19}, {130, 40}};
+    const uint32_t sizes[][2] = {{1, 1}, {2, 3}, {3, 2}, {5, 4}, {67, 19}, {130, 40}, {300, 7}};
     for (uint32_t format : {0u, 1u, 2u, 3u, 4u})
         for (uint32_t pattern : {0u, 1u, 2u, 3u, 4u}) {
             if (format == 0 && pattern == 0) continue;
