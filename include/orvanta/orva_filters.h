@@ -210,8 +210,9 @@ typedef struct {
    have dimH and dimS of at least 2 (else ORVA_INVALID_VALUE).  The operations must be ORVA_OP_ADD,
    ORVA_OP_MULTIPLY, ORVA_OP_MULTIPLY at Transform (else ORVA_INVALID_VALUE).
    The tables are the caller's: copied at each call that passes them; with a
-   NULL table the copy is skipped (and, until tables came, Transform copies
-   the source unchanged). */
+   NULL table the copy is skipped.  Until tables have come, and on a
+   Transform record with a zero dimension, the pixels are left as they are:
+   the destination then describes the source's memory. */
 typedef struct {
     int32_t dimH;                                  /*  0 */
     int32_t dimS;                                  /*  4 */
