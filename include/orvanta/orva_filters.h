@@ -44,8 +44,8 @@ typedef enum {
     ORVA_GAUSSIAN_SHARPEN = 1, /* 3 x 3 Gaussian-derived sharpening; orvaGaussianFilter_t. I8 -> I8, RGB8 -> RGB8 */
     ORVA_LUT_8_8 = 2, /* one table for all channels; orvaLut_8_t. I8 -> I8, RGB8 -> RGB8 */
     ORVA_LUT_8_8_C = 3, /* a table per colour; orvaLut_8_C_t. RGB8 -> RGB8 */
-    ORVA_LUT_8_12 = 4, /* one table; orvaLut_8_16_t (12-bit levels). I8 -> I12, RGB8 -> RGB12 */
-    ORVA_LUT_8_12_C = 5, /* a table per colour; orvaLut_8_16_C_t (12-bit levels). RGB8 -> RGB12 */
+    ORVA_LUT_8_12 = 4, /* one table; orvaLut_8_16_t of 12-bit levels (entries are written as given, not limited to 4095). I8 -> I12, RGB8 -> RGB12 */
+    ORVA_LUT_8_12_C = 5, /* a table per colour; orvaLut_8_16_C_t of 12-bit levels (written as given). RGB8 -> RGB12 */
     ORVA_LUT_8_16 = 6, /* one table; orvaLut_8_16_t. I8 -> I16, RGB8 -> RGB16 */
     ORVA_LUT_8_16_C = 7, /* a table per colour; orvaLut_8_16_C_t. RGB8 -> RGB16 */
     ORVA_LUT_8_16_BAYER = 8, /* a table per Bayer colour site; orvaLut_8_16_Bayer_t. I8 -> I16 */
