@@ -33,23 +33,15 @@ const cv::Mat& frame(bool rgb) {
 }
 
 struct Filter {
-    MemSpace space;
-    std::unique_ptr<orvaDeviceSurfaceBuffer> src;
+    benchside::DeviceFrame src;
     orvaImageFiltersHandle_t handle = nullptr;
     orvaDeviceSurfaceBufferHandle_t dst = nullptr;
     bool ok = false;
-    Filter(orvaImageFilterType_t type, bool rgb, void* record) {
-        const cv::Mat& f = frame(rgb);
-        src.reset(new orvaDeviceSurfaceBuffer(kW, kH, rgb ? ORVA_RGB8 : ORVA_I16));
-        src->placeIn(space);
-        space.allocate();
-        gpurt::memcpy2D(src->data(), src->pitch, f.data, f.step, size_t(kW) * f.elemSize(), kH,
-                        gpurt::MemcpyHostToDevice);
-        ok = orvaImageFilterCreate(&handle, type, record, kW, kH, src.get(), &dst) == ORVA_OK;
+    Filter(orvaImageFilterType_t type, bool rgb, void* record) : src(frame(rgb), rgb ? ORVA_RGB8 : ORVA_I16) {
+        ok = orvaImageFilterCreate(&handle, type, record, kW, kH, &src.surface, &dst) == ORVA_OK;
     }
     ~Filter() {
         if (handle) orvaImageFiltersDestroy(handle);
-        space.release();
     }
     double bytes() const {
         unsigned b = 0;
@@ -121,7 +113,7 @@ void BM_BadPixelBayer16(benchmark::State& state) {
     orvaBayerPattern_t p = ORVA_BAYER_RGGB;
     Filter f(ORVA_BAD_PIXEL_CORRECTION_5X5, false, &p);
     if (!f.ok) return state.SkipWithError("create failed");
-    const orvaDeviceSurfaceBuffer& s = *f.src;
+    const orvaDeviceSurfaceBuffer& s = f.src.surface;
     const orvaDeviceSurfaceBuffer& d = *f.dst;
     sideBySide(
         state, f, [&] { return orvaImageFiltersTransform(f.handle, nullptr, kW, kH) == ORVA_OK; },

@@ -56,26 +56,17 @@ const cv::Mat& frame(bool eightBit) {
 }
 
 struct Component {
-    MemSpace space;
-    std::unique_ptr<orvaDeviceSurfaceBuffer> src;
+    benchside::DeviceFrame src;
     orvaDebayerHandle_t handle = nullptr;
     unsigned deviceBytes = 0;
     bool ok = false;
-    Component(orvaDebayerType_t type, bool eightBit) {
-        const uint32_t format = eightBit ? 0 : 4;
-        src.reset(new orvaDeviceSurfaceBuffer(kW, kH, format));
-        src->placeIn(space);
-        space.allocate();
-        const cv::Mat& f = frame(eightBit);
-        gpurt::memcpy2D(src->data(), src->pitch, f.data, f.step, size_t(kW) * f.elemSize(), kH,
-                        gpurt::MemcpyHostToDevice);
+    Component(orvaDebayerType_t type, bool eightBit) : src(frame(eightBit), eightBit ? ORVA_I8 : ORVA_I16) {
         orvaDeviceSurfaceBufferHandle_t dst = nullptr;
-        ok = orvaDebayerCreate(&handle, type, kW, kH, src.get(), &dst) == ORVA_OK &&
+        ok = orvaDebayerCreate(&handle, type, kW, kH, &src.surface, &dst) == ORVA_OK &&
              orvaDebayerGetAllocatedGpuMemorySize(handle, &deviceBytes) == ORVA_OK;
     }
     ~Component() {
         if (handle) orvaDebayerDestroy(handle);
-        space.release();
     }
     bool run() const {
         return orvaDebayerTransform(handle, ORVA_BAYER_RGGB, kW, kH) == ORVA_OK &&

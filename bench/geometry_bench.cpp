@@ -44,23 +44,15 @@ const cv::Mat& frame() {
     return m;
 }
 
-struct Source {
-    MemSpace space;
-    orvaDeviceSurfaceBuffer buf{kW, kH, ORVA_RGB8};
-    Source() {
-        buf.placeIn(space);
-        space.allocate();
-        const cv::Mat& f = frame();
-        gpurt::memcpy2D(buf.data(), buf.pitch, f.data, f.step, size_t(kW) * 3, kH, gpurt::MemcpyHostToDevice);
-    }
-    ~Source() { space.release(); }
+struct Source : benchside::DeviceFrame {
+    Source() : benchside::DeviceFrame(frame(), ORVA_RGB8) {}
 };
 
 void affine(benchmark::State& state, orvaAffineType_t type, int threads) {
     Source src;
     orvaAffineHandle_t h = nullptr;
     orvaDeviceSurfaceBufferHandle_t dst = nullptr;
-    if (orvaAffineCreate(&h, unsigned(type), kW, kH, &src.buf, &dst) != ORVA_OK) {
+    if (orvaAffineCreate(&h, unsigned(type), kW, kH, &src.surface, &dst) != ORVA_OK) {
         state.SkipWithError("create failed");
         return;
     }
@@ -87,7 +79,7 @@ void crop(benchmark::State& state, uint32_t x, int threads) {
     Source src;
     orvaCropHandle_t h = nullptr;
     orvaDeviceSurfaceBufferHandle_t dst = nullptr;
-    if (orvaCropCreate(&h, kW, kH, kCropW, kCropH, &src.buf, &dst) != ORVA_OK) {
+    if (orvaCropCreate(&h, kW, kH, kCropW, kCropH, &src.surface, &dst) != ORVA_OK) {
         state.SkipWithError("create failed");
         return;
     }

@@ -30,24 +30,16 @@ const cv::Mat& frame(bool rgb) {
 }
 
 struct Component {
-    MemSpace space;
-    std::unique_ptr<orvaDeviceSurfaceBuffer> src;
+    benchside::DeviceFrame src;
     orvaHistogramHandle_t handle = nullptr;
     bool ok = false;
-    Component(bool rgb, unsigned bins) {
-        const cv::Mat& f = frame(rgb);
-        src.reset(new orvaDeviceSurfaceBuffer(kW, kH, rgb ? ORVA_RGB8 : ORVA_I16));
-        src->placeIn(space);
-        space.allocate();
-        gpurt::memcpy2D(src->data(), src->pitch, f.data, f.step, size_t(kW) * f.elemSize(), kH,
-                        gpurt::MemcpyHostToDevice);
+    Component(bool rgb, unsigned bins) : src(frame(rgb), rgb ? ORVA_RGB8 : ORVA_I16) {
         orvaHistogramBayer_t bayer{ORVA_BAYER_RGGB};
         ok = orvaHistogramCreate(&handle, rgb ? ORVA_HISTOGRAM_COMMON : ORVA_HISTOGRAM_BAYER, &bayer, bins, kW, kH,
-                                 src.get()) == ORVA_OK;
+                                 &src.surface) == ORVA_OK;
     }
     ~Component() {
         if (handle) orvaHistogramDestroy(handle);
-        space.release();
     }
 };
 

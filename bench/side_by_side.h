@@ -15,10 +15,30 @@
 #include <random>
 #include <vector>
 
+#include "core/memspace.h"
+#include "core/orvadevicesurfacebuffer.h"
+#include "gpurt/gpurt.h"
 #include "gpurt/gpurt_control.h"
 #include "timing.h"
 
 namespace benchside {
+
+// A device surface of the given format holding a host frame, as a producing
+// component's destination would: the source of the component under test.
+struct DeviceFrame {
+    MemSpace space;
+    orvaDeviceSurfaceBuffer surface;
+    DeviceFrame(const cv::Mat& frame, uint32_t format)
+        : surface(uint32_t(frame.cols), uint32_t(frame.rows), format) {
+        surface.placeIn(space);
+        space.allocate();
+        gpurt::memcpy2D(surface.data(), surface.pitch, frame.data, frame.step, size_t(frame.cols) * frame.elemSize(),
+                        size_t(frame.rows), gpurt::MemcpyHostToDevice);
+    }
+    ~DeviceFrame() { space.release(); }
+    DeviceFrame(const DeviceFrame&) = delete;
+    DeviceFrame& operator=(const DeviceFrame&) = delete;
+};
 
 // A width x height frame of texture and edges with noise rather than flat
 // noise: 8-bit RGB or 16-bit one-channel.
