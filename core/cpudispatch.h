@@ -4,11 +4,23 @@
 // same bits).  Bodies marked ORVA_BODY_INLINE are inlined into either.
 #pragma once
 
+#include <atomic>
+
+// Tests compare the vector bodies with the baseline ones: while
+// forceBaselineCpu(true) is in effect every dispatch below takes the
+// baseline body, as on a processor without the extensions.
+inline std::atomic<bool>& baselineCpuForced() {
+    static std::atomic<bool> forced{false};
+    return forced;
+}
+inline void forceBaselineCpu(bool on) { baselineCpuForced().store(on, std::memory_order_relaxed); }
+inline bool baselineCpuIsForced() { return baselineCpuForced().load(std::memory_order_relaxed); }
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ORVA_BODY_INLINE __attribute__((always_inline))
 inline bool cpuHasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    return has && !baselineCpuIsForced();
 }
 template <class F>
 __attribute__((target("avx2"))) void runAvx2(const F& f) {
@@ -25,7 +37,7 @@ inline void runForCpu(const F& f) {
 // with FMA where the processor has both, otherwise the library's fma.
 inline bool cpuHasAvx2Fma() {
     static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return has;
+    return has && !baselineCpuIsForced();
 }
 template <class F>
 __attribute__((target("avx2,fma"))) void runAvx2Fma(const F& f) {
@@ -40,7 +52,7 @@ inline void runForCpuFma(const F& f) {
 }
 inline bool cpuHasSsse3() {
     static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
+    return has && !baselineCpuIsForced();
 }
 #else
 #define ORVA_BODY_INLINE
