@@ -16,10 +16,14 @@
 
 #include "bench/jpeg_frames.h"
 #include "bench/load_average.h"
+#include "orvanta_jpeg/dctforward.h"
+#include "orvanta_jpeg/encoderentropy.h"
 #include "gpurt/gpurt.h"
 #include "gpurt/gpurt_control.h"
+#include "orvanta_jpeg/jpegtables.h"
 #include "orvadevicesurfacebuffer.h"
 #include "orvanta_sdk.h"
+#include "streamglobal.h"
 
 namespace {
 
@@ -131,6 +135,109 @@ void encodeSideBySide(benchmark::State& state, Frame frame, uint32_t jpegFmt, in
     state.counters["load"] = benchload::oneMinute();
 }
 
+
+// The encoder's stages one by one on the 4:2:0 photographic frame, on one
+// worker: the kernels of an encode launched on buffers laid out as the
+// encoder's work area, each timed on its own (medians, milliseconds), beside
+// tjCompress2 of the whole frame in the same repetitions.
+void encodeStages(benchmark::State& state) {
+    const std::vector<uint8_t>& px = benchjpeg::photoFrame();
+    constexpr uint32_t fmt = ORVA_JPEG_420;
+    gpurt::control::setWorkerThreads(1);
+    Source src(px);
+    const JpegLayout layout = jpegLayout(fmt);
+    const uint32_t g = layout.groupBlocks;
+    const uint64_t blocks = countJpegBlocks(fmt, kW, kH);
+    const uint64_t groups = (blocks + g - 1) / g;
+    const uint64_t slotBytes = uint64_t(g) * kJpegSegmentBytesPerBlock;
+    const uint64_t lowerBytes = groups * slotBytes, upperBytes = groups * (slotBytes + 4);
+    // Lower and upper halves of the work area, then lengths, offsets, scan
+    // sums, the total, the DC values, the quantisation state and the tables.
+    void* mem = nullptr;
+    const uint64_t wordsAfter = 3 * groups + 4 + (blocks + 1) / 2;
+    const uint64_t bytes = lowerBytes + upperBytes + 4 * wordsAfter + sizeof(quantState_t) + 4 +
+                           sizeof(HuffmanDcAcDenseTables_t);
+    if (gpurt::malloc(&mem, bytes) != gpurt::Success) {
+        state.SkipWithError("allocation failed");
+        return;
+    }
+    std::memset(mem, 0, bytes);  // first touch outside the timed runs
+    uint32_t* lower = static_cast<uint32_t*>(mem);
+    uint32_t* upper = lower + lowerBytes / 4;
+    uint32_t* lengths = upper + upperBytes / 4;
+    uint32_t* offsets = lengths + groups;
+    uint32_t* sums = offsets + groups;
+    uint32_t* total = sums + groups;
+    int16_t* dc = reinterpret_cast<int16_t*>(total + 4);
+    uint32_t* tail = total + 4 + (blocks + 1) / 2;
+    quantState_t* qs = reinterpret_cast<quantState_t*>(tail);
+    HuffmanDcAcDenseTables_t* dense = reinterpret_cast<HuffmanDcAcDenseTables_t*>(tail + (sizeof(quantState_t) + 4) / 4);
+    uint16_t zz[64];
+    for (int t = 0; t < 4; ++t) {
+        makeQuantTableFromQuality(zz, t > 0, kQuality);
+        buildQuantState(&qs->table[t], zz);
+    }
+    buildHuffmanEncodeTable(dense->word + 240, kJpegStandardHuffmanTables[0], true);
+    buildHuffmanEncodeTable(dense->word, kJpegStandardHuffmanTables[2], false);
+    buildHuffmanEncodeTable(dense->word + 256 + 240, kJpegStandardHuffmanTables[1], true);
+    buildHuffmanEncodeTable(dense->word + 256, kJpegStandardHuffmanTables[3], false);
+    uint32_t* hostTotal = nullptr;
+    gpurt::mallocHost(reinterpret_cast<void**>(&hostTotal), sizeof(uint32_t));
+    gpurt::Event ev = nullptr;
+    gpurt::eventCreate(&ev);
+
+    ForwardDctArgs args{};
+    args.jpegFmt = fmt;
+    args.coefficients = reinterpret_cast<int16_t*>(lower);
+    args.dcCoefficients = dc;
+    args.quantState = qs;
+    args.planes[0] = src.buf.data();
+    args.height = kH;
+    args.width = kW;
+    args.pitch = src.buf.pitch;
+    auto sync = [] { gpurt::streamSynchronize(globalStream()); };
+    auto dct = [&] { forwardDct<5>(args); sync(); };
+    auto rle = [&] { launchRle(fmt, args.coefficients, dc, uint32_t(blocks), g, upper, lengths); sync(); };
+    auto huff = [&] {
+        launchHuffmanAndStuffing(upper, lengths, uint32_t(groups), g * 64, reinterpret_cast<uint8_t*>(lower),
+                                 uint32_t(slotBytes), dense);
+        sync();
+    };
+    auto join = [&] {
+        launchConcatBytestream(reinterpret_cast<uint8_t*>(lower), lengths, uint32_t(groups), uint32_t(slotBytes),
+                               offsets, sums, reinterpret_cast<uint8_t*>(upper), total, hostTotal, ev);
+        sync();
+    };
+    auto all = [&] { dct(); rle(); huff(); join(); };
+    all();
+    TurboStrip whole(kH, TJSAMP_420);
+    whole.run(px, 0, kH, TJSAMP_420);
+    std::vector<double> t[5], one;
+    for (auto _ : state) {
+        // The stages in the order of an encode, each on the previous one's output.
+        t[0].push_back(benchside::millis(dct));
+        t[1].push_back(benchside::millis(rle));
+        t[2].push_back(benchside::millis(huff));
+        t[3].push_back(benchside::millis(join));
+        one.push_back(benchside::millis([&] { whole.run(px, 0, kH, TJSAMP_420); }));
+    }
+    const char* names[4] = {"dct+quant ms", "rle ms", "huffman ms", "join ms"};
+    double sum = 0;
+    for (int k = 0; k < 4; ++k) {
+        const double m = benchside::median(t[k]);
+        state.counters[names[k]] = m;
+        sum += m;
+    }
+    state.counters["stages ms"] = sum;
+    state.counters["tj1 ms"] = benchside::median(one);
+    state.counters["bytes"] = *hostTotal + 2 * groups;
+    state.counters["load"] = benchload::oneMinute();
+    gpurt::eventDestroy(ev);
+    gpurt::freeHost(hostTotal);
+    gpurt::free(mem);
+    gpurt::control::setWorkerThreads(0);
+}
+
 }  // namespace
 
 #define ORVA_ENCODE_BENCH(name, frame, fmt, workers)                                                  \
@@ -139,6 +246,7 @@ void encodeSideBySide(benchmark::State& state, Frame frame, uint32_t jpegFmt, in
         ->Unit(benchmark::kMillisecond)                                                               \
         ->UseRealTime()
 
+BENCHMARK(encodeStages)->Name("stages_photo_420_q90_1_worker")->Iterations(9)->Unit(benchmark::kMillisecond)->UseRealTime();
 ORVA_ENCODE_BENCH(photo_420_q90_1_worker, kPhoto, ORVA_JPEG_420, 1);
 ORVA_ENCODE_BENCH(photo_420_q90_8_workers, kPhoto, ORVA_JPEG_420, 8);
 ORVA_ENCODE_BENCH(photo_444_q90_1_worker, kPhoto, ORVA_JPEG_444, 1);
