@@ -17,7 +17,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ORVA_DCT_AVX2 1
+#endif
 
+#include "cpudispatch.h"
 #include "gpurt/gpurt.h"
 #include "orvaexception.h"
 #include "streamglobal.h"
@@ -48,10 +53,13 @@ inline Vec8 load8(const float* p) {
 constexpr float k1 = 1.38703985f, k2 = 1.30656296f, k3 = 1.17587560f, k5 = 0.78569496f, k6 = 0.54119610f,
                 k7 = 0.27589938f;  // sqrt(2) cos(k pi / 16)
 
-__attribute__((always_inline)) inline void dct8(const Vec8 x[8], Vec8 X[8]) {
-    const Vec8 s07 = x[0] + x[7], s16 = x[1] + x[6], s25 = x[2] + x[5], s34 = x[3] + x[4];
-    const Vec8 d07 = x[0] - x[7], d16 = x[6] - x[1], d25 = x[2] - x[5], d34 = x[4] - x[3];
-    const Vec8 a0 = s07 + s34, a3 = s07 - s34, a1 = s16 + s25, a2 = s16 - s25;
+// V is Vec8 on the baseline path and __m256 on the AVX2 one: the same
+// operations in the same order, lane by lane.
+template <class V>
+__attribute__((always_inline)) inline void dct8(const V x[8], V X[8]) {
+    const V s07 = x[0] + x[7], s16 = x[1] + x[6], s25 = x[2] + x[5], s34 = x[3] + x[4];
+    const V d07 = x[0] - x[7], d16 = x[6] - x[1], d25 = x[2] - x[5], d34 = x[4] - x[3];
+    const V a0 = s07 + s34, a3 = s07 - s34, a1 = s16 + s25, a2 = s16 - s25;
     X[0] = a0 + a1;
     X[4] = a0 - a1;
     X[2] = a2 * k6 + a3 * k2;
@@ -166,6 +174,162 @@ __attribute__((always_inline)) inline void fdctQuantBlock(const Vec8 rows[8], co
     zigzagStore(out, t, std::make_index_sequence<64>());
 }
 
+#if ORVA_DCT_AVX2
+// The AVX2 path: one 8-wide vector per block row, the transform of dct8, the
+// rounding and limits of fdctQuantBlock, the same bytes.
+__attribute__((target("avx2"), always_inline)) inline void transpose8x8(const __m256 r[8], __m256 o[8]) {
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    o[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+    o[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+    o[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+    o[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+    o[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+    o[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+    o[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+    o[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+
+__attribute__((target("avx2"), always_inline)) inline void fdctQuantBlockAvx2(const __m256 rows[8], const QuantT& q,
+                                                                              int16_t* out) {
+    __m256 V[8], cols[8], F[8];
+    dct8(rows, V);
+    transpose8x8(V, cols);
+    dct8(cols, F);
+    alignas(32) int16_t t[64];  // index 8 u + v
+    const __m256i hi = _mm256_set1_epi16(1023), lo = _mm256_set1_epi16(-1023);
+    const __m256i dcLo = _mm256_setr_epi16(-1024, -1023, -1023, -1023, -1023, -1023, -1023, -1023, -1023, -1023,
+                                           -1023, -1023, -1023, -1023, -1023, -1023);
+    for (int u = 0; u < 8; u += 2) {
+        const __m256i a = _mm256_cvtps_epi32(_mm256_mul_ps(F[u], _mm256_loadu_ps(q.recip + 8 * u)));
+        const __m256i b = _mm256_cvtps_epi32(_mm256_mul_ps(F[u + 1], _mm256_loadu_ps(q.recip + 8 * u + 8)));
+        const __m256i p = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(t + 8 * u),
+                           _mm256_min_epi16(_mm256_max_epi16(p, u == 0 ? dcLo : lo), hi));
+    }
+    zigzagStore(out, t, std::make_index_sequence<64>());
+}
+
+// A block whose rows were read on the baseline path.
+__attribute__((target("avx2"))) void fdctQuantBlockWide(const Vec8 rows[8], const QuantT& q, int16_t* out) {
+    __m256 x[8];
+    for (int r = 0; r < 8; ++r) x[r] = _mm256_loadu_ps(reinterpret_cast<const float*>(&rows[r]));
+    fdctQuantBlockAvx2(x, q, out);
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256 bytesToFloat8(__m128i v) {
+    return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(v));
+}
+
+// An 8-bit gray block from eight row pointers (8 samples each).
+__attribute__((target("avx2"))) void grayBlockAvx2(const uint8_t* const rows[8], const QuantT& q, int16_t* out) {
+    __m256 x[8];
+    for (int r = 0; r < 8; ++r)
+        x[r] = _mm256_sub_ps(bytesToFloat8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[r]))),
+                             _mm256_set1_ps(128.0f));
+    fdctQuantBlockAvx2(x, q, out);
+}
+
+// Byte shuffles taking channel c of 16 RGB pixels out of the 16-byte word w
+// of their 48 bytes (0x80: no byte).
+struct RgbSplitMasks {
+    uint8_t m[3][3][16];
+    constexpr RgbSplitMasks() : m() {
+        for (int c = 0; c < 3; ++c)
+            for (int w = 0; w < 3; ++w)
+                for (int i = 0; i < 16; ++i) {
+                    const int at = 3 * i + c - 16 * w;
+                    m[c][w][i] = at >= 0 && at < 16 ? uint8_t(at) : uint8_t(0x80);
+                }
+    }
+};
+constexpr RgbSplitMasks kRgbSplit{};
+
+__attribute__((target("avx2"), always_inline)) inline __m128i channelOf(__m128i v0, __m128i v1, __m128i v2, int c) {
+    auto mask = [c](int w) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRgbSplit.m[c][w])); };
+    return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v0, mask(0)), _mm_shuffle_epi8(v1, mask(1))),
+                        _mm_shuffle_epi8(v2, mask(2)));
+}
+
+// One MCU of an RGB8 source from its mcuH row pointers (mcuW pixels each):
+// colour conversion, chroma means, transforms, quantisation and the DC
+// values, as the baseline body.  The chroma sums are taken on the integer
+// samples: sums of at most four 8-bit values are exact in float, so they
+// equal the baseline's float sums.
+template <uint32_t Fmt>
+__attribute__((target("avx2"))) void rgbMcuAvx2(const uint8_t* const* rows, const QuantT* qt, int16_t* out,
+                                                int16_t* dc) {
+    constexpr uint32_t mcuW = Fmt == 2 || Fmt == 3 ? 16 : 8;
+    constexpr uint32_t mcuH = Fmt == 3 ? 16 : 8;
+    constexpr uint32_t sx = mcuW / 8, sy = mcuH / 8;
+    constexpr uint32_t bpm = Fmt == 1 ? 3 : Fmt == 2 ? 4 : 6;
+    constexpr float w = 1.0f / float(sx * sy);
+    const __m256 kr = _mm256_set1_ps(0.299f), kg = _mm256_set1_ps(0.587f), kb = _mm256_set1_ps(0.114f);
+    const __m256 level = _mm256_set1_ps(128.0f), mean = _mm256_set1_ps(w);
+    const __m256 cbR = _mm256_set1_ps(-0.168736f), cbG = _mm256_set1_ps(0.331264f), half = _mm256_set1_ps(0.5f);
+    const __m256 crG = _mm256_set1_ps(0.418688f), crB = _mm256_set1_ps(0.081312f);
+    const __m128i ones = _mm_set1_epi8(1);
+    __m256 yBlocks[4][8], cbBlock[8], crBlock[8];
+    __m128i sumR = _mm_setzero_si128(), sumG = sumR, sumB = sumR;
+    for (uint32_t r = 0; r < mcuH; ++r) {
+        const uint8_t* p = rows[r];
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i v1, v2;
+        if constexpr (mcuW == 16) {
+            v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+            v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+        } else {
+            v1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
+            v2 = _mm_setzero_si128();
+        }
+        const __m128i R = channelOf(v0, v1, v2, 0), G = channelOf(v0, v1, v2, 1), B = channelOf(v0, v1, v2, 2);
+        __m256 rf[2], gf[2], bf[2];
+        for (uint32_t hb = 0; hb < sx; ++hb) {
+            rf[hb] = bytesToFloat8(hb ? _mm_srli_si128(R, 8) : R);
+            gf[hb] = bytesToFloat8(hb ? _mm_srli_si128(G, 8) : G);
+            bf[hb] = bytesToFloat8(hb ? _mm_srli_si128(B, 8) : B);
+            const __m256 y = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(rf[hb], kr), _mm256_mul_ps(gf[hb], kg)),
+                                           _mm256_mul_ps(bf[hb], kb));
+            yBlocks[(r / 8) * 2 + hb][r % 8] = _mm256_sub_ps(y, level);
+        }
+        __m256 rm, gm, bm;
+        if constexpr (sx == 1) {
+            rm = _mm256_mul_ps(rf[0], mean);
+            gm = _mm256_mul_ps(gf[0], mean);
+            bm = _mm256_mul_ps(bf[0], mean);
+        } else {
+            sumR = _mm_add_epi16(sumR, _mm_maddubs_epi16(R, ones));
+            sumG = _mm_add_epi16(sumG, _mm_maddubs_epi16(G, ones));
+            sumB = _mm_add_epi16(sumB, _mm_maddubs_epi16(B, ones));
+            if (r % sy != sy - 1) continue;
+            rm = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(sumR)), mean);
+            gm = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(sumG)), mean);
+            bm = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(sumB)), mean);
+            sumR = sumG = sumB = _mm_setzero_si128();
+        }
+        cbBlock[r / sy] = _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(rm, cbR), _mm256_mul_ps(gm, cbG)),
+                                        _mm256_mul_ps(bm, half));
+        crBlock[r / sy] = _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(rm, half), _mm256_mul_ps(gm, crG)),
+                                        _mm256_mul_ps(bm, crB));
+    }
+    constexpr uint32_t lumaBlocks = bpm - 2;
+    for (uint32_t k = 0; k < lumaBlocks; ++k) fdctQuantBlockAvx2(yBlocks[k], qt[0], out + 64 * k);
+    fdctQuantBlockAvx2(cbBlock, qt[1], out + 64 * lumaBlocks);
+    fdctQuantBlockAvx2(crBlock, qt[1], out + 64 * (lumaBlocks + 1));
+    for (uint32_t k = 0; k < bpm; ++k) dc[k] = out[64 * k];
+}
+#endif
+
 // Sample access by source format: level-shifted Y (or R, G, B) on the 8-bit scale.
 template <int N>
 struct SourceReader;
@@ -261,6 +425,15 @@ struct SourceReader<13> {
     }
 };
 
+inline void quantBlock(bool wide, const Vec8 rows[8], const QuantT& q, int16_t* out) {
+#if ORVA_DCT_AVX2
+    if (wide) return fdctQuantBlockWide(rows, q, out);
+#else
+    (void)wide;
+#endif
+    fdctQuantBlock(rows, q, out);
+}
+
 // One tile of tileW x tileH pixels; the tile column is blockIdx.x + colOffset.
 template <int N, uint32_t Fmt, uint32_t TileW, uint32_t TileH>
 struct DctTileKernel {
@@ -288,6 +461,7 @@ struct DctTileKernel {
                     for (uint64_t o = 0; o < rowBytes; o += 64) __builtin_prefetch(line + o);
                 }
         }
+        const bool wide = cpuHasAvx2();
         QuantT qt[2];
         makeQuantT(qt[0], a.quantState->table[0].reciprocal);
         if (Fmt != 0) makeQuantT(qt[1], a.quantState->table[1].reciprocal);
@@ -303,6 +477,33 @@ struct DctTileKernel {
                 for (uint32_t i = 0; i < mcuW; ++i) xs[i] = std::min(px + i, a.width - 1);
                 const uint64_t first = uint64_t(mcuRow) * blocksPerRow + uint64_t(px / mcuW) * bpm;
                 int16_t* outBlocks = a.coefficients + first * 64;
+#if ORVA_DCT_AVX2
+                if (wide && (N == 0 || N == 5)) {
+                    // Row pointers into the source, or into a copy with the
+                    // last row and column repeated for an MCU over the edge.
+                    constexpr uint32_t pixelBytes = N == 5 ? 3 : 1;
+                    const uint8_t* rows[mcuH];
+                    alignas(16) uint8_t edge[mcuH][16 * 3];
+                    const bool inside = px + mcuW <= a.width && py + mcuH <= a.height;
+                    for (uint32_t r = 0; r < mcuH; ++r) {
+                        const uint8_t* line = a.planes[0] + uint64_t(std::min(py + r, a.height - 1)) * a.pitch;
+                        if (inside) {
+                            rows[r] = line + uint64_t(px) * pixelBytes;
+                            continue;
+                        }
+                        for (uint32_t i = 0; i < mcuW; ++i)
+                            std::memcpy(edge[r] + pixelBytes * i, line + uint64_t(xs[i]) * pixelBytes, pixelBytes);
+                        rows[r] = edge[r];
+                    }
+                    if constexpr (N == 0) {
+                        grayBlockAvx2(rows, qt[0], outBlocks);
+                        a.dcCoefficients[first] = outBlocks[0];
+                    } else {
+                        rgbMcuAvx2<Fmt>(rows, qt, outBlocks, a.dcCoefficients + first);
+                    }
+                    continue;
+                }
+#endif
                 if constexpr (!SourceReader<N>::colour) {
                     Vec8 blk[8];
                     for (uint32_t r = 0; r < 8; ++r) {
@@ -310,7 +511,7 @@ struct DctTileKernel {
                         SourceReader<N>::row(a, std::min(py + r, a.height - 1), xs, 8, row);
                         blk[r] = load8(row);
                     }
-                    fdctQuantBlock(blk, qt[0], outBlocks);
+                    quantBlock(wide, blk, qt[0], outBlocks);
                     a.dcCoefficients[first] = outBlocks[0];
                 } else {
                     constexpr uint32_t sx = mcuW / 8, sy = mcuH / 8;
@@ -351,9 +552,9 @@ struct DctTileKernel {
                         }
                     }
                     constexpr uint32_t lumaBlocks = bpm - 2;
-                    for (uint32_t k = 0; k < lumaBlocks; ++k) fdctQuantBlock(yBlocks[k], qt[0], outBlocks + 64 * k);
-                    fdctQuantBlock(cbBlock, qt[1], outBlocks + 64 * lumaBlocks);
-                    fdctQuantBlock(crBlock, qt[1], outBlocks + 64 * (lumaBlocks + 1));
+                    for (uint32_t k = 0; k < lumaBlocks; ++k) quantBlock(wide, yBlocks[k], qt[0], outBlocks + 64 * k);
+                    quantBlock(wide, cbBlock, qt[1], outBlocks + 64 * lumaBlocks);
+                    quantBlock(wide, crBlock, qt[1], outBlocks + 64 * (lumaBlocks + 1));
                     for (uint32_t k = 0; k < bpm; ++k) a.dcCoefficients[first + k] = outBlocks[64 * k];
                 }
             }
