@@ -423,10 +423,6 @@ void channelBlock4(const int16_t* coef, int16_t dc, const float* factor, uint8_t
 
 }  // namespace
 
-// Eight columns to a vector where the processor has AVX2; tests can ask
-// for the four-column code.
-bool g_inverseDctAvx2 = cpuHasAvx2();
-
 void launchInverseDCTChannel(uint8_t* plane, uint32_t planeHeight, uint32_t planeWidth, uint32_t planePitch,
                              uint32_t v, uint32_t h, const quantState_t* quant, uint32_t table,
                              const int16_t* coefficients, uint32_t blocksPerMcu, const int16_t* dcPlane,
@@ -435,7 +431,8 @@ void launchInverseDCTChannel(uint8_t* plane, uint32_t planeHeight, uint32_t plan
     const uint32_t blockCols = planeWidth / 8;
     const uint64_t blocks = uint64_t(blockCols) * (planeHeight / 8);
     const uint32_t mcuCols = (blockCols + h - 1) / h;
-    const bool avx2 = g_inverseDctAvx2;
+    // Eight columns to a vector where the processor has AVX2.
+    const bool avx2 = cpuHasAvx2();
     launchStage("InverseDCTChannelKernel", foldedGrid((blocks + 31) / 32), gpurt::Dim3(32, 8),
                 [=](const gpurt::BlockIdx& b) {
         const uint64_t g0 = foldedBlockIndex(b) * 32;
@@ -518,7 +515,7 @@ void launchColorTransform(uint8_t* dst, const uint8_t* planes, uint32_t height, 
     constexpr uint32_t bpp = decoderPixelBytes(N);
     const uint64_t rowBytes = uint64_t(width) * bpp;
     const uint64_t rowWords = (rowBytes + 3) & ~uint64_t(3);
-    const bool avx2 = bpp == 3 && g_inverseDctAvx2;
+    const bool avx2 = bpp == 3 && cpuHasAvx2();
     launchStage("ImageProcessing_4", foldedGrid((blocks + 31) / 32), gpurt::Dim3(32, 8), [=](const gpurt::BlockIdx& b) {
         const uint64_t g0 = foldedBlockIndex(b) * 32;
         const uint64_t g1 = std::min<uint64_t>(g0 + 32, blocks);

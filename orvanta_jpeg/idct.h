@@ -26,9 +26,8 @@ void launchInverseDCTChannel(uint8_t* plane, uint32_t planeHeight, uint32_t plan
                              uint32_t stride, uint32_t mcuCount);
 
 // The channel transform and the colour stage of the 3-byte formats run
-// eight values to a vector while this is set (at start-up: when the
-// processor has AVX2); both widths give the same pixels.
-extern bool g_inverseDctAvx2;
+// eight values to a vector where the processor has AVX2 (cpuHasAvx2, asked
+// at every launch); both widths give the same pixels.
 
 // Nearest-neighbour doubling of a chroma plane into a full plane, clipped to
 // the full plane (jpegFmt 2: horizontal, 3: both directions; others nothing).

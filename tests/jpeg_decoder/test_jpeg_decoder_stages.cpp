@@ -3,6 +3,7 @@
 // the ones libjpeg reads from the same files.
 #include <memory>
 
+#include "cpudispatch.h"
 #include "decoderentropy.h"
 #include "huffmandecode.h"
 #include "idct.h"
@@ -301,28 +302,58 @@ TEST_F(DecoderTest, CoefficientsEqualLibjpeg) {
     }
 }
 
-// The channel transform and the colour stage give the same pixels with four
-// and with eight values to a vector.
-TEST_F(DecoderTest, ChannelTransformWidthsAgree) {
+// The vector bodies (eight values to a vector where the processor has AVX2)
+// give the pixels of the baseline bodies, over subsamplings, odd sizes,
+// qualities, restart intervals and every output format of the decoder.
+TEST_F(DecoderTest, VectorAndBaselinePathsAgree) {
     if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
-    for (uint32_t out : {5u, 10u, 11u})
-    for (uint32_t fmt : {uint32_t(ORVA_JPEG_420), uint32_t(ORVA_JPEG_422)}) {
+    struct Case {
+        uint32_t fmt, w, h;
+        int quality;
+        uint32_t restart;
+        bool optimize;
+    };
+    const Case cases[] = {
+        {ORVA_JPEG_GRAYSCALE, 72, 40, 90, 0, false}, {ORVA_JPEG_GRAYSCALE, 13, 29, 50, 3, true},
+        {ORVA_JPEG_444, 40, 24, 95, 1, false},       {ORVA_JPEG_444, 37, 19, 30, 0, true},
+        {ORVA_JPEG_422, 200, 136, 90, 2, false},     {ORVA_JPEG_422, 61, 33, 100, 0, false},
+        {ORVA_JPEG_420, 200, 136, 90, 2, false},     {ORVA_JPEG_420, 97, 51, 75, 0, true},
+        {ORVA_JPEG_420, 8, 8, 10, 0, false},         {ORVA_JPEG_420, 333, 17, 98, 5, false},
+    };
+    struct BaselineGuard {
+        ~BaselineGuard() { forceBaselineCpu(false); }
+    } guard;
+    for (const Case& c : cases) {
         EncodeParams p;
-        p.jpegFmt = fmt;
-        p.w = 200;
-        p.h = 136;
-        p.restart = 2;
+        p.jpegFmt = c.fmt;
+        p.w = c.w;
+        p.h = c.h;
+        p.quality = c.quality;
+        p.restart = c.restart;
+        p.optimize = c.optimize;
+        p.seed = c.w * 31 + c.h;
         const std::vector<uint8_t> file = libjpegEncode(p);
-        std::vector<uint8_t> px[2];
-        const bool saved = g_inverseDctAvx2;
-        for (int k = 0; k < 2; ++k) {
-            g_inverseDctAvx2 = k == 1;
-            Decoder d(out, p.w, p.h);
-            EXPECT_EQ(d.decodeFile(file), ORVA_OK);
-            px[k] = d.pixels();
+        const bool gray = c.fmt == ORVA_JPEG_GRAYSCALE;
+        const std::vector<uint32_t> outputs = gray ? std::vector<uint32_t>{0u} : std::vector<uint32_t>{5u, 10u, 11u, 12u};
+        for (uint32_t out : outputs) {
+            std::vector<uint8_t> px[2];
+            for (int k = 0; k < 2; ++k) {
+                forceBaselineCpu(k == 0);
+                Decoder d(out, std::max(64u, c.w), std::max(64u, c.h));
+                ASSERT_EQ(d.decodeFile(file), ORVA_OK) << "format " << c.fmt << " output " << out;
+                // Each row with the zero bytes up to its last word.
+                const uint32_t row = (d.dst->width * pixelBytes(out) + 3) & ~3u;
+                px[k].resize(size_t(row) * d.dst->height);
+                for (uint32_t y = 0; y < d.dst->height; ++y)
+                    ASSERT_EQ(gpurt::memcpy(px[k].data() + size_t(y) * row, d.dst->data() + uint64_t(y) * d.dst->pitch,
+                                            row, gpurt::MemcpyDeviceToHost),
+                              gpurt::Success);
+            }
+            forceBaselineCpu(false);
+            ASSERT_FALSE(px[0].empty());
+            EXPECT_EQ(px[0], px[1]) << "format " << c.fmt << " " << c.w << "x" << c.h << " quality " << c.quality
+                                    << " output " << out;
         }
-        g_inverseDctAvx2 = saved;
-        EXPECT_EQ(px[0], px[1]) << "format " << fmt << " output " << out;
     }
 }
 
