@@ -5,13 +5,15 @@
 //   bad-pixel correction, 16-bit  vs a device-to-device copy of the frame
 //   RGGB                             (the bandwidth bound).
 // Each iteration runs ours, then the peer; the counters are the medians,
-// the ratio peer time / our time and the device memory of the filter.
+// the ratio peer time / our time, the device memory of the filter and the
+// machine's one-minute load average.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "bench/load_average.h"
 #include "bench/side_by_side.h"
 #include "core/memspace.h"
 #include "core/orvadevicesurfacebuffer.h"
@@ -68,6 +70,7 @@ void sideBySide(benchmark::State& state, const Filter& f, Ours&& ours, Peer&& pe
     state.counters[peerName] = q;
     state.counters["ratio"] = o > 0 ? q / o : 0;
     state.counters["device_MiB"] = f.bytes() / (1024.0 * 1024.0);
+    state.counters["load_1min"] = benchload::oneMinute();
     state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
 }
 

@@ -56,58 +56,144 @@ ORVA_FILTER_INLINE void rgb8Pixels(const uint8_t* s, uint8_t* d, uint32_t i0, ui
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ORVA_CC_VECTOR 1
-// Eight pixels at a time while at least ten remain (a step reads and
-// writes up to two pixels further, which the next step rewrites); returns
-// the pixels done.  The same operations as rgb8Pixels, lane by lane.
-__attribute__((target("avx2,fma"))) uint32_t rgb8PixelsAvx2(const uint8_t* s, uint8_t* d, uint32_t n,
-                                                            const Matrix& p) {
-    // The 16 bytes from pixel 0 in the low lane and from pixel 4 in the high
-    // lane: channel c of pixel j of a lane at byte 3 j + c, picked into the
-    // low byte of 32-bit element j.
+// The constants of the RGB8 vector steps.
+struct Rgb8Consts {
     __m256i pick[3];
-    for (int c = 0; c < 3; ++c) {
-        alignas(32) int8_t m[32];
-        for (int i = 0; i < 32; ++i) m[i] = (i % 4 == 0) ? int8_t(3 * ((i % 16) / 4) + c) : int8_t(-1);
-        pick[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
-    }
-    // Each lane holds R0..R3 G0..G3 B0..B3 (B again) of its four pixels:
-    // reordered to R0 G0 B0 R1 ... B3 in its first 12 bytes.
-    alignas(32) int8_t om[32];
-    for (int i = 0; i < 32; ++i) {
-        const int j = i % 16;
-        om[i] = j < 12 ? int8_t(4 * (j % 3) + j / 3) : int8_t(-1);
-    }
-    const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(om));
+    __m256i order;
     __m256 m[12];
-    for (int k = 0; k < 12; ++k) m[k] = _mm256_set1_ps(p.m[k]);
-    __m256i white[3];
-    for (int c = 0; c < 3; ++c) white[c] = _mm256_set1_epi32(int(p.white[c]));
-    const __m256 half = _mm256_set1_ps(0.5f), top = _mm256_set1_ps(255.0f);
-    uint32_t i = 0;
-    for (; i + 10 <= n; i += 8) {
-        const __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(s + 3 * i + 12),
-                                              reinterpret_cast<const __m128i*>(s + 3 * i));
-        __m256 x[3];
-        for (int c = 0; c < 3; ++c)
-            x[c] = _mm256_cvtepi32_ps(_mm256_min_epu32(_mm256_shuffle_epi8(v, pick[c]), white[c]));
-        __m256i o[3];
-        for (int k = 0; k < 3; ++k) {
-            __m256 t = _mm256_mul_ps(m[4 * k + 1], x[1]);
-            t = _mm256_fmadd_ps(m[4 * k], x[0], t);
-            t = _mm256_fmadd_ps(m[4 * k + 2], x[2], t);
-            t = _mm256_sub_ps(t, m[4 * k + 3]);
-            t = _mm256_add_ps(t, half);
-            // Above 255 to 255; NaN stays NaN, which the truncation turns
-            // into INT_MIN, and the unsigned packs turn that and every
-            // negative value into 0.
-            o[k] = _mm256_cvttps_epi32(_mm256_min_ps(top, t));
+    __m256i white;  // the white level of each byte's channel (levels above 255 clip nothing)
+    __m256 half, top;
+    bool bounded;  // every sum lies well inside the 32-bit integers: no limit needed before the truncation
+
+    __attribute__((target("avx2,fma"), always_inline)) explicit Rgb8Consts(const Matrix& p) {
+        // The 16 bytes from pixel 0 in the low lane and from pixel 4 in the
+        // high lane: channel c of pixel j of a lane at byte 3 j + c, picked
+        // into the low byte of 32-bit element j.
+        for (int c = 0; c < 3; ++c) {
+            alignas(32) int8_t b[32];
+            for (int i = 0; i < 32; ++i) b[i] = (i % 4 == 0) ? int8_t(3 * ((i % 16) / 4) + c) : int8_t(-1);
+            pick[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(b));
         }
-        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(o[0], o[1]), _mm256_packus_epi32(o[2], o[2]));
-        const __m256i px = _mm256_shuffle_epi8(bytes, order);
+        // Each lane holds R0..R3 G0..G3 B0..B3 (B again) of its four pixels:
+        // reordered to R0 G0 B0 R1 ... B3 in its first 12 bytes.
+        alignas(32) int8_t om[32];
+        for (int i = 0; i < 32; ++i) {
+            const int j = i % 16;
+            om[i] = j < 12 ? int8_t(4 * (j % 3) + j / 3) : int8_t(-1);
+        }
+        order = _mm256_load_si256(reinterpret_cast<const __m256i*>(om));
+        for (int k = 0; k < 12; ++k) m[k] = _mm256_set1_ps(p.m[k]);
+        // Both lanes start at a red byte.
+        alignas(32) uint8_t w[32];
+        for (int i = 0; i < 32; ++i) w[i] = uint8_t(std::min<uint32_t>(p.white[(i % 16) % 3], 255u));
+        white = _mm256_load_si256(reinterpret_cast<const __m256i*>(w));
+        half = _mm256_set1_ps(0.5f);
+        top = _mm256_set1_ps(255.0f);
+        // Inputs are at most 255.
+        bounded = true;
+        for (int r = 0; r < 3; ++r) {
+            const double bound = 255.0 * (std::fabs(double(p.m[4 * r])) + std::fabs(double(p.m[4 * r + 1])) +
+                                          std::fabs(double(p.m[4 * r + 2]))) +
+                                 std::fabs(double(p.m[4 * r + 3])) + 1.0;
+            if (!(bound < 1073741824.0)) bounded = false;
+        }
+    }
+};
+
+// Pixels 0 .. 7 from s (reading 28 bytes): pixels 0 .. 3 in the first 12
+// bytes of the low lane, 4 .. 7 in those of the high lane, zeros after.
+// The same operations as rgb8Pixels, lane by lane; Limit: sums above 255
+// are limited before the truncation (else they are known to fit it).
+template <bool Limit>
+__attribute__((target("avx2,fma"), always_inline)) inline __m256i rgb8Step(const uint8_t* s, const Rgb8Consts& k) {
+    const __m256i v = _mm256_min_epu8(
+        _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(s + 12), reinterpret_cast<const __m128i*>(s)), k.white);
+    __m256 x[3];
+    for (int c = 0; c < 3; ++c) x[c] = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(v, k.pick[c]));
+    __m256i o[3];
+    for (int r = 0; r < 3; ++r) {
+        __m256 t = _mm256_mul_ps(k.m[4 * r + 1], x[1]);
+        t = _mm256_fmadd_ps(k.m[4 * r], x[0], t);
+        t = _mm256_fmadd_ps(k.m[4 * r + 2], x[2], t);
+        t = _mm256_sub_ps(t, k.m[4 * r + 3]);
+        t = _mm256_add_ps(t, k.half);
+        // Above 255 to 255 (the packs saturate what the truncation keeps
+        // in range); NaN stays NaN, which the truncation turns into INT_MIN,
+        // and the unsigned packs turn that and every negative value into 0.
+        o[r] = _mm256_cvttps_epi32(Limit ? _mm256_min_ps(k.top, t) : t);
+    }
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(o[0], o[1]), _mm256_packus_epi32(o[2], o[2]));
+    return _mm256_shuffle_epi8(bytes, k.order);
+}
+
+// Thirty-two pixels of a row from s to d (d 32-byte aligned) as three whole
+// 32-byte stores, streamed past the caches or not.  s is read up to 100
+// bytes on.
+template <bool Stream, bool Limit>
+__attribute__((target("avx2,fma"), always_inline)) inline void rgb8Step32(const uint8_t* s, uint8_t* d,
+                                                                          const Rgb8Consts& k) {
+    // The valid 32-bit elements of a step: 0, 1, 2 and 4, 5, 6.
+    const __m256i a = rgb8Step<Limit>(s, k), b = rgb8Step<Limit>(s + 24, k), c = rgb8Step<Limit>(s + 48, k),
+                  e = rgb8Step<Limit>(s + 72, k);
+    const __m256i o0 = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 0, 0)),
+                                          _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, 1)),
+                                          0xC0);
+    const __m256i o1 = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(2, 4, 5, 6, 0, 0, 0, 0)),
+                                          _mm256_permutevar8x32_epi32(c, _mm256_setr_epi32(0, 0, 0, 0, 0, 1, 2, 4)),
+                                          0xF0);
+    const __m256i o2 = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(c, _mm256_setr_epi32(5, 6, 0, 0, 0, 0, 0, 0)),
+                                          _mm256_permutevar8x32_epi32(e, _mm256_setr_epi32(0, 0, 0, 1, 2, 4, 5, 6)),
+                                          0xFC);
+    __m256i* q = reinterpret_cast<__m256i*>(d);
+    if (Stream) {
+        _mm256_stream_si256(q, o0);
+        _mm256_stream_si256(q + 1, o1);
+        _mm256_stream_si256(q + 2, o2);
+    } else {
+        _mm256_store_si256(q, o0);
+        _mm256_store_si256(q + 1, o1);
+        _mm256_store_si256(q + 2, o2);
+    }
+}
+
+// Pixels 0 .. n - 1 of a row: one by one up to the first 32-byte aligned
+// pixel of d, then 32 at a time while 34 remain, then eight at a time while
+// ten remain (an 8-pixel step reads and writes up to two pixels further,
+// which the next step rewrites), the rest one by one.  With stream the
+// 32-pixel stores bypass the caches and are fenced before the return.
+template <bool Limit>
+__attribute__((target("avx2,fma"))) void rgb8RowAvx2(const uint8_t* s, uint8_t* d, uint32_t n, const Matrix& p,
+                                                     const Rgb8Consts& k, bool stream) {
+    uint32_t i = 0;
+    // 3 is invertible modulo 32: some i below 32 puts d + 3 i on a boundary.
+    const uint32_t misaligned = uint32_t(reinterpret_cast<uintptr_t>(d) & 31u);
+    const uint32_t head = misaligned ? (11u * (32u - misaligned)) & 31u : 0u;  // 3 * 11 = 1 (mod 32)
+    if (head + 34 <= n) {
+        rgb8Pixels(s, d, 0, head, p);
+        i = head;
+        if (stream) {
+            for (; i + 34 <= n; i += 32) {
+                _mm_prefetch(reinterpret_cast<const char*>(s + 3 * i + 1024), _MM_HINT_T0);
+                rgb8Step32<true, Limit>(s + 3 * i, d + 3 * i, k);
+            }
+            _mm_sfence();
+        } else {
+            for (; i + 34 <= n; i += 32) rgb8Step32<false, Limit>(s + 3 * i, d + 3 * i, k);
+        }
+    }
+    for (; i + 10 <= n; i += 8) {
+        const __m256i px = rgb8Step<Limit>(s + 3 * i, k);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * i), _mm256_castsi256_si128(px));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * i + 12), _mm256_extracti128_si256(px, 1));
     }
-    return i;
+    rgb8Pixels(s, d, i, n, p);
+}
+
+__attribute__((target("avx2,fma"))) void rgb8RowAvx2(const uint8_t* s, uint8_t* d, uint32_t n, const Matrix& p,
+                                                     bool stream) {
+    const Rgb8Consts k(p);
+    if (k.bounded) rgb8RowAvx2<false>(s, d, n, p, k, stream);
+    else rgb8RowAvx2<true>(s, d, n, p, k, stream);
 }
 #endif
 
@@ -203,6 +289,7 @@ struct BaseColorCorrectionKernel {
     uint8_t* dst;
     uint32_t dstPitch;
     uint32_t pixels;  // whole pixels inside both pitches
+    bool stream;      // destination stores bypass the caches (frames far larger than them)
 
     void operator()(void* shared, uint32_t y, uint32_t w0, uint32_t w1) const {
         const Matrix& p = *static_cast<const Matrix*>(shared);
@@ -210,11 +297,10 @@ struct BaseColorCorrectionKernel {
         const uint8_t* s = src + size_t(y) * srcPitch + 3 * size_t(i0);
         uint8_t* d = dst + size_t(y) * dstPitch + 3 * size_t(i0);
         const uint32_t n = i1 > i0 ? i1 - i0 : 0;
-        uint32_t done = 0;
 #ifdef ORVA_CC_VECTOR
-        if (cpuHasAvx2Fma()) done = rgb8PixelsAvx2(s, d, n, p);
+        if (cpuHasAvx2Fma()) return rgb8RowAvx2(s, d, n, p, stream);
 #endif
-        runFilterBody([&]() ORVA_LAMBDA_INLINE { rgb8Pixels(s, d, done, n, p); });
+        runFilterBody([&]() ORVA_LAMBDA_INLINE { rgb8Pixels(s, d, 0, n, p); });
     }
 };
 
@@ -269,6 +355,9 @@ template <class Trait, int BX, int BY, int ROWS>
 using ColorCorrectionGray16Kernel = ColorCorrectionGrayKernel<Trait, BX, BY, ROWS>;
 
 constexpr const char* kLabel = "GPUColorCorrection";
+// Destinations of at least this many bytes are written past the caches: the
+// frame would not stay in them for its reader anyway.
+constexpr size_t kStreamBytes = size_t(16) << 20;
 
 template <class Kernel>
 void launch(gpurt::Dim3 block, uint32_t rowWords, uint32_t rows, const MatrixStage& stage, const Kernel& k) {
@@ -294,7 +383,8 @@ void GPUColorCorrection(const uint8_t* const src[3], uint32_t srcPitch, uint8_t*
         const uint32_t groups = divUp(width, 4);
         const uint32_t pixels = std::min(std::min(srcPitch, dstPitch) / 3, 4 * groups);
         launch(gpurt::Dim3(32, 4), 3 * groups, height, MatrixStage{matrix, whiteLevel},
-               BaseColorCorrectionKernel<32, 4, 8>{src[0], srcPitch, dst[0], dstPitch, pixels});
+               BaseColorCorrectionKernel<32, 4, 8>{src[0], srcPitch, dst[0], dstPitch, pixels,
+                                                   size_t(dstPitch) * height >= kStreamBytes});
     } else if constexpr (Trait::planar) {
         ColorCorrection16Kernel<Trait, 32, 16, 8> k{};
         for (int p = 0; p < 3; ++p) {
