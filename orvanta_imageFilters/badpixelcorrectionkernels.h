@@ -60,18 +60,6 @@ ORVA_FILTER_INLINE uint32_t badPixelDecide(uint32_t v, uint32_t lo, uint32_t hi,
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ORVA_BPC_VECTOR 1
-// Eight samples of the decision: v, lo, hi as 32-bit lanes.
-__attribute__((target("avx2,fma"), always_inline)) inline __m256i badPixelDecide8(__m256i v, __m256i lo, __m256i hi,
-                                                                                   __m256 t) {
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 fv = _mm256_cvtepi32_ps(v);
-    const __m256 up = _mm256_mul_ps(_mm256_cvtepi32_ps(hi), _mm256_add_ps(one, t));
-    const __m256 dn = _mm256_mul_ps(_mm256_cvtepi32_ps(lo), _mm256_sub_ps(one, t));
-    const __m256i isHot = _mm256_castps_si256(_mm256_cmp_ps(fv, up, _CMP_GT_OQ));
-    const __m256i isDead = _mm256_castps_si256(_mm256_cmp_ps(fv, dn, _CMP_LT_OQ));
-    return _mm256_blendv_epi8(_mm256_blendv_epi8(v, lo, isDead), hi, isHot);
-}
-
 // Sixteen samples as 16-bit lanes, and back.
 __attribute__((target("avx2,fma"), always_inline)) inline __m256i badPixelLoad(const uint16_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -86,27 +74,51 @@ __attribute__((target("avx2,fma"), always_inline)) inline void badPixelStore(uin
     const __m256i b = _mm256_packus_epi16(v, v);  // lanes' bytes 0..7 hold the samples
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(_mm256_permute4x64_epi64(b, 0x08)));
 }
-// Samples 8 h .. 8 h + 7 of sixteen as 32-bit lanes.
-__attribute__((target("avx2,fma"), always_inline)) inline __m256i badPixelWiden(__m256i w, int h) {
-    return _mm256_cvtepu16_epi32(h ? _mm256_extracti128_si256(w, 1) : _mm256_castsi256_si128(w));
+
+// The floats of 16-bit lanes 0..3, 8..11 (low) or 4..7, 12..15 (high) of w:
+// packing the two halves' 32-bit lanes with _mm256_packs_epi32 (low, high)
+// gives back the order of w.
+__attribute__((target("avx2,fma"), always_inline)) inline __m256 badPixelLow(__m256i w) {
+    return _mm256_cvtepi32_ps(_mm256_unpacklo_epi16(w, _mm256_setzero_si256()));
+}
+__attribute__((target("avx2,fma"), always_inline)) inline __m256 badPixelHigh(__m256i w) {
+    return _mm256_cvtepi32_ps(_mm256_unpackhi_epi16(w, _mm256_setzero_si256()));
 }
 
 // Sixteen samples (of 8 or 16 bits) at a time of output row y, columns x .. end - 1
 // (the caller keeps every read inside the rows r, whose element 0 is the
-// bordered column base), for a table of at
-// most kMaxRuns runs; returns the first column not done.  The same operations as the scalar body, lane by lane.
+// bordered column base), for a table of at most kMaxRuns runs; returns the
+// first column not done.  The same decisions as the scalar body, lane by
+// lane: the neighbour range in 16-bit lanes, the sample's run by comparing
+// its own bits with the runs' first entries, the factors 1 + t and 1 - t of
+// its run, the products and comparisons in floats.
 template <class T, uint32_t Bits, bool Bayer>
 __attribute__((target("avx2,fma"))) uint32_t badPixelRowAvx2(const T* const* r, T* out, uint32_t x,
                                                                uint32_t end, uint32_t base, uint32_t y,
                                                                uint32_t pattern, const BadPixelTable& table) {
     constexpr uint32_t a = Bayer ? 2 : 1;
     constexpr uint32_t mask = Bits >= 16 ? 0xFFFFu : ((1u << Bits) - 1u);
-    const __m256i vmask = _mm256_set1_epi32(int(mask));
-    const __m128i shift = _mm_cvtsi32_si128(int(Bits - 8));
-    // Green lanes: columns x + k with (x + k + y) of the pattern's parity.
+    constexpr uint32_t shift = Bits - 8;
+    const __m256i vmask = _mm256_set1_epi16(int16_t(mask));
+    // Run k starts at sample value runStart[k] << shift; the comparisons are
+    // signed, so 16-bit samples are compared with their top bit flipped.
+    constexpr uint16_t flip = Bits >= 16 ? 0x8000u : 0u;
+    __m256i start[BadPixelTable::kMaxRuns];
+    for (uint32_t k = 1; k < table.runs; ++k)
+        start[k] = _mm256_set1_epi16(int16_t(uint16_t(((table.runStart[k] << shift) - 1u) ^ flip)));
+    alignas(32) float upTable[8] = {}, downTable[8] = {};
+    for (uint32_t k = 0; k < table.runs; ++k) {
+        upTable[k] = 1.0f + table.runValue[k];
+        downTable[k] = 1.0f - table.runValue[k];
+    }
+    const __m256 upFactors = _mm256_load_ps(upTable), downFactors = _mm256_load_ps(downTable);
+    // Green lanes: columns x + k with (x + k + y) of the pattern's parity;
+    // x advances by 16, so they are the same lanes all along the row.
     const bool anyGreen = Bayer && pattern >= 1 && pattern <= 4;
     const uint32_t parity = (pattern == 1 || pattern == 2) ? 1u : 0u;
     const __m256i evenLanes = _mm256_set1_epi32(0x0000FFFF);
+    const __m256i green = ((x + y) & 1) == parity ? evenLanes : _mm256_slli_epi32(evenLanes, 16);
+    const __m256i notGreen = _mm256_xor_si256(green, _mm256_set1_epi32(-1));
     const T* c = r[a];
     for (; x + 16 <= end; x += 16) {
         const uint32_t j = x - base + a;
@@ -129,24 +141,34 @@ __attribute__((target("avx2,fma"))) uint32_t badPixelRowAvx2(const T* const* r, 
                 dlo = _mm256_min_epu16(dlo, s);
                 dhi = _mm256_max_epu16(dhi, s);
             }
-            const __m256i green = ((x + y) & 1) == parity ? evenLanes : _mm256_slli_epi32(evenLanes, 16);
-            lo = _mm256_blendv_epi8(lo, _mm256_min_epu16(lo, dlo), green);
-            hi = _mm256_blendv_epi8(hi, _mm256_max_epu16(hi, dhi), green);
+            // The other lanes take 0xFFFF into the minimum and 0 into the
+            // maximum: no change.
+            lo = _mm256_min_epu16(lo, _mm256_or_si256(dlo, notGreen));
+            hi = _mm256_max_epu16(hi, _mm256_and_si256(dhi, green));
         }
         const __m256i v = badPixelLoad(c + j);
-        __m256i half[2];
-        for (int h = 0; h < 2; ++h) {
-            const __m256i v32 = badPixelWiden(v, h);
-            // The index from the sample's own bits only.
-            const __m256i index = _mm256_srl_epi32(_mm256_and_si256(v32, vmask), shift);
-            __m256 t = _mm256_set1_ps(table.runValue[0]);
-            for (uint32_t k = 1; k < table.runs; ++k) {
-                const __m256i in = _mm256_cmpgt_epi32(index, _mm256_set1_epi32(int(table.runStart[k]) - 1));
-                t = _mm256_blendv_ps(t, _mm256_set1_ps(table.runValue[k]), _mm256_castsi256_ps(in));
-            }
-            half[h] = _mm256_and_si256(badPixelDecide8(v32, badPixelWiden(lo, h), badPixelWiden(hi, h), t), vmask);
+        // The run of each sample from its own bits only.
+        __m256i run = _mm256_setzero_si256();
+        if (table.runs > 1) {
+            __m256i own = Bits >= 16 ? v : _mm256_and_si256(v, vmask);
+            if (flip) own = _mm256_xor_si256(own, _mm256_set1_epi16(int16_t(flip)));
+            for (uint32_t k = 1; k < table.runs; ++k) run = _mm256_sub_epi16(run, _mm256_cmpgt_epi16(own, start[k]));
         }
-        badPixelStore(out + x, _mm256_permute4x64_epi64(_mm256_packus_epi32(half[0], half[1]), 0xD8));
+        const __m256i runLow = _mm256_unpacklo_epi16(run, _mm256_setzero_si256());
+        const __m256i runHigh = _mm256_unpackhi_epi16(run, _mm256_setzero_si256());
+        const __m256 fvLow = badPixelLow(v), fvHigh = badPixelHigh(v);
+        const __m256 upLow = _mm256_mul_ps(badPixelLow(hi), _mm256_permutevar8x32_ps(upFactors, runLow));
+        const __m256 upHigh = _mm256_mul_ps(badPixelHigh(hi), _mm256_permutevar8x32_ps(upFactors, runHigh));
+        const __m256 downLow = _mm256_mul_ps(badPixelLow(lo), _mm256_permutevar8x32_ps(downFactors, runLow));
+        const __m256 downHigh = _mm256_mul_ps(badPixelHigh(lo), _mm256_permutevar8x32_ps(downFactors, runHigh));
+        const __m256i isHot = _mm256_packs_epi32(_mm256_castps_si256(_mm256_cmp_ps(fvLow, upLow, _CMP_GT_OQ)),
+                                                 _mm256_castps_si256(_mm256_cmp_ps(fvHigh, upHigh, _CMP_GT_OQ)));
+        const __m256i isDead =
+            _mm256_packs_epi32(_mm256_castps_si256(_mm256_cmp_ps(fvLow, downLow, _CMP_LT_OQ)),
+                               _mm256_castps_si256(_mm256_cmp_ps(fvHigh, downHigh, _CMP_LT_OQ)));
+        __m256i o = _mm256_blendv_epi8(_mm256_blendv_epi8(v, lo, isDead), hi, isHot);
+        if (Bits < 16 && sizeof(T) == 2) o = _mm256_and_si256(o, vmask);
+        badPixelStore(out + x, o);
     }
     return x;
 }
