@@ -146,6 +146,18 @@ struct SegmentReader {
     bool token(const HuffmanDecodeTable& t, uint32_t& tok, uint32_t& symbol) {
         if (nb < 32) refill();
         const uint64_t rem = remaining();
+        // Short codes with their value bits: the token in one look-up.
+        const uint32_t e = t.token[buf >> (64 - kHuffmanFastBits)];
+        if (e) {
+            const uint32_t bits = e >> 24;
+            if (bits > rem) return false;
+            buf <<= bits;
+            nb -= bits;
+            pos += bits;
+            symbol = e & 255;
+            tok = e;
+            return true;
+        }
         if (rem == 0) return false;
         uint32_t len = 0;
         const int s = decodeHuffmanSymbol(t, static_cast<uint32_t>(buf >> 32), &len);

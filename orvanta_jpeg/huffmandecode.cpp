@@ -42,6 +42,15 @@ void buildHuffmanDecodeTable(HuffmanDecodeTable* t, const orvaJpegHuffmanTable_t
                 t->fast[(c << shift) | k] = static_cast<uint16_t>(s | (l << 8));
         }
     }
+    // Tokens of the codes whose value bits fit in the window too.
+    for (uint32_t w = 0; w < (1u << kHuffmanFastBits); ++w) {
+        const uint32_t f = t->fast[w];
+        if (!f) continue;
+        const uint32_t s = f & 255, l = f >> 8, size = s & 15;
+        if (l + size > kHuffmanFastBits) continue;
+        const uint32_t raw = (w >> (kHuffmanFastBits - l - size)) & ((1u << size) - 1);
+        t->token[w] = s | (raw << 8) | ((l + size) << 24);
+    }
 }
 
 bool sameHuffmanTables(const orvaJpegHuffmanTable_t* a, const orvaJpegHuffmanTable_t* b) {

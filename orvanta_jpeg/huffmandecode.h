@@ -18,6 +18,10 @@ struct HuffmanDecodeTable {
     // Lookahead of kHuffmanFastBits bits: symbol | length << 8 for codes of at
     // most that many bits, 0 where the code is longer or invalid.
     uint16_t fast[2048];
+    // The same window for codes whose value bits end within it as well: the
+    // whole token of the code (symbol | value bits << 8 | code and value bits
+    // << 24, the layout of the decoder's token stage), 0 otherwise.
+    uint32_t token[2048];
 };
 constexpr uint32_t kHuffmanFastBits = 11;
 static_assert(sizeof(HuffmanDecodeTable::fast) / sizeof(uint16_t) == (1u << kHuffmanFastBits), "lookahead size");
