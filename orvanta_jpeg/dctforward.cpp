@@ -200,24 +200,67 @@ __attribute__((target("avx2"), always_inline)) inline void transpose8x8(const __
     o[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
 }
 
+// Zigzag order from the quantised rows (row u: the coefficients 8 u + v):
+// output word g (positions 8 g .. 8 g + 7) is the OR of byte shuffles of the
+// rows it takes values from.
+struct ZigzagShuffles {
+    uint8_t mask[8][8][16];
+    bool used[8][8];
+    constexpr ZigzagShuffles() : mask(), used() {
+        for (int g = 0; g < 8; ++g)
+            for (int u = 0; u < 8; ++u) {
+                used[g][u] = false;
+                for (int i = 0; i < 8; ++i) {
+                    const int from = kTransposedZigzag.index[8 * g + i];
+                    const bool here = from / 8 == u;
+                    mask[g][u][2 * i] = here ? uint8_t(2 * (from % 8)) : uint8_t(0x80);
+                    mask[g][u][2 * i + 1] = here ? uint8_t(2 * (from % 8) + 1) : uint8_t(0x80);
+                    used[g][u] = used[g][u] || here;
+                }
+            }
+    }
+};
+constexpr ZigzagShuffles kZigzagShuffles{};
+
+template <int G, int U>
+__attribute__((target("avx2"), always_inline)) inline __m128i zigzagPart(const __m128i rows[8]) {
+    if constexpr (kZigzagShuffles.used[G][U])
+        return _mm_shuffle_epi8(rows[U], _mm_loadu_si128(reinterpret_cast<const __m128i*>(kZigzagShuffles.mask[G][U])));
+    else
+        return _mm_setzero_si128();
+}
+template <int G, int... U>
+__attribute__((target("avx2"), always_inline)) inline void zigzagWord(const __m128i rows[8], int16_t* out,
+                                                                      std::integer_sequence<int, U...>) {
+    __m128i w = _mm_setzero_si128();
+    ((w = _mm_or_si128(w, zigzagPart<G, U>(rows))), ...);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * G), w);
+}
+template <int... G>
+__attribute__((target("avx2"), always_inline)) inline void zigzagStoreAvx2(const __m128i rows[8], int16_t* out,
+                                                                           std::integer_sequence<int, G...>) {
+    (zigzagWord<G>(rows, out, std::make_integer_sequence<int, 8>()), ...);
+}
+
 __attribute__((target("avx2"), always_inline)) inline void fdctQuantBlockAvx2(const __m256 rows[8], const QuantT& q,
                                                                               int16_t* out) {
     __m256 V[8], cols[8], F[8];
     dct8(rows, V);
     transpose8x8(V, cols);
     dct8(cols, F);
-    alignas(32) int16_t t[64];  // index 8 u + v
+    __m128i t[8];  // row u: coefficients 8 u + v
     const __m256i hi = _mm256_set1_epi16(1023), lo = _mm256_set1_epi16(-1023);
     const __m256i dcLo = _mm256_setr_epi16(-1024, -1023, -1023, -1023, -1023, -1023, -1023, -1023, -1023, -1023,
                                            -1023, -1023, -1023, -1023, -1023, -1023);
     for (int u = 0; u < 8; u += 2) {
         const __m256i a = _mm256_cvtps_epi32(_mm256_mul_ps(F[u], _mm256_loadu_ps(q.recip + 8 * u)));
         const __m256i b = _mm256_cvtps_epi32(_mm256_mul_ps(F[u + 1], _mm256_loadu_ps(q.recip + 8 * u + 8)));
-        const __m256i p = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(t + 8 * u),
-                           _mm256_min_epi16(_mm256_max_epi16(p, u == 0 ? dcLo : lo), hi));
+        const __m256i p = _mm256_min_epi16(
+            _mm256_max_epi16(_mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8), u == 0 ? dcLo : lo), hi);
+        t[u] = _mm256_castsi256_si128(p);
+        t[u + 1] = _mm256_extracti128_si256(p, 1);
     }
-    zigzagStore(out, t, std::make_index_sequence<64>());
+    zigzagStoreAvx2(t, out, std::make_integer_sequence<int, 8>());
 }
 
 // A block whose rows were read on the baseline path.

@@ -6,8 +6,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ORVA_ENTROPY_AVX2 1
+#endif
 
 #include "copies.h"
+#include "cpudispatch.h"
 #include "orvaexception.h"
 #include "streamglobal.h"
 
@@ -121,13 +126,41 @@ void launchRleFor(const int16_t* coefficients, const int16_t* dc, uint32_t block
                           k);
 }
 
-// Big-endian bit writer with byte stuffing into a bounded segment.
+// Big-endian bit writer with byte stuffing into a bounded segment.  Fewer
+// than 32 bits wait in acc (below the bits already written); a code of up to
+// 32 bits is appended, and once 32 are waiting they go out as four bytes,
+// with a zero after every 0xFF.
 struct BitWriter {
     uint8_t* out;
     uint32_t pos = 0;
     uint64_t acc = 0;
     uint32_t bits = 0;
 
+    static inline bool hasFF(uint32_t w) {
+        const uint32_t t = ~w;
+        return ((t - 0x01010101u) & ~t & 0x80808080u) != 0;
+    }
+    static inline void storeBigEndian(uint8_t* p, uint32_t w) {
+        w = __builtin_bswap32(w);
+        std::memcpy(p, &w, 4);
+    }
+    // At least 8 bytes of room at pos: the four bytes at pos are written
+    // whether or not 32 bits are waiting (later bytes overwrite them), so the
+    // common case takes no branch.
+    inline void putRoomy(uint32_t value, uint32_t n) {
+        acc = (acc << n) | value;
+        bits += n;
+        const uint32_t full = bits >> 5;  // 0 or 1
+        bits &= 31;
+        const uint32_t w = static_cast<uint32_t>(acc >> bits);
+        const uint32_t t = ~w;
+        if (((t - 0x01010101u) & ~t & 0x80808080u & (0u - full)) != 0) {
+            for (int s = 24; s >= 0; s -= 8) emitByte(uint8_t(w >> s));
+            return;
+        }
+        storeBigEndian(out + pos, w);
+        pos += full << 2;
+    }
     inline void put(uint32_t value, uint32_t n) {
         acc = (acc << n) | value;
         bits += n;
@@ -137,12 +170,8 @@ struct BitWriter {
         }
     }
     inline void emit32(uint32_t w) {
-        const uint32_t t = ~w;
-        if (((t - 0x01010101u) & ~t & 0x80808080u) == 0) {
-            out[pos] = uint8_t(w >> 24);
-            out[pos + 1] = uint8_t(w >> 16);
-            out[pos + 2] = uint8_t(w >> 8);
-            out[pos + 3] = uint8_t(w);
+        if (!hasFF(w)) {
+            storeBigEndian(out + pos, w);
             pos += 4;
         } else {
             for (int s = 24; s >= 0; s -= 8) emitByte(uint8_t(w >> s));
@@ -163,6 +192,47 @@ struct BitWriter {
     }
 };
 
+#if ORVA_ENTROPY_AVX2
+// The tokens' table indices, sizes and extra bits eight at a time (codeOf on
+// 8-wide vectors: the value's size from the exponent of its magnitude as a
+// float, exact below 2^24), then the codes looked up and appended one by one.  Runs while a whole chunk fits the roomy writer;
+// returns the tokens written.
+__attribute__((target("avx2"))) uint32_t codeTokensAvx2(const uint32_t* t, uint32_t n, const uint32_t* huffman,
+                                                        BitWriter& writer, uint32_t slotBytes) {
+    BitWriter bw = writer;  // a local copy stays in registers across the byte stores
+    const __m256i one = _mm256_set1_epi32(1), byte = _mm256_set1_epi32(255);
+    const __m256i runMask = _mm256_set1_epi32(15), dcBase = _mm256_set1_epi32(240), bias = _mm256_set1_epi32(126);
+    const __m256i luma = _mm256_set1_epi32(int32_t(kTokenLuma)), zero = _mm256_setzero_si256();
+    alignas(32) uint32_t at[8], bits[8], low[8];  // table index, size and extra bits of each token
+    uint32_t i = 0;
+    for (; i + 8 <= n && uint64_t(bw.pos) + 8 * 8 + 16 <= slotBytes; i += 8) {
+        const __m256i tok = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i));
+        const __m256i v = _mm256_srai_epi32(_mm256_slli_epi32(tok, 16), 16);
+        const __m256i sign = _mm256_srai_epi32(v, 31);
+        const __m256i mag = _mm256_sub_epi32(_mm256_xor_si256(v, sign), sign);
+        const __m256i exponent = _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(mag)), 23);
+        const __m256i size = _mm256_max_epi32(_mm256_sub_epi32(exponent, bias), zero);
+        const __m256i extra =
+            _mm256_and_si256(_mm256_add_epi32(v, sign), _mm256_sub_epi32(_mm256_sllv_epi32(one, size), one));
+        const __m256i run = _mm256_and_si256(_mm256_srli_epi32(tok, 16), runMask);
+        const __m256i ac = _mm256_and_si256(_mm256_or_si256(_mm256_slli_epi32(size, 4), run), byte);
+        const __m256i dc = _mm256_srai_epi32(tok, 31);
+        const __m256i half = _mm256_srli_epi32(_mm256_andnot_si256(tok, luma), 22);
+        const __m256i index = _mm256_add_epi32(
+            _mm256_or_si256(_mm256_and_si256(dc, _mm256_add_epi32(size, dcBase)), _mm256_andnot_si256(dc, ac)), half);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bits), size);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(low), extra);
+        for (int k = 0; k < 8; ++k) {
+            const uint32_t word = huffman[at[k]];
+            bw.putRoomy(((word & 0xFFFFu) << bits[k]) | low[k], (word >> 16) + bits[k]);
+        }
+    }
+    writer = bw;
+    return i;
+}
+#endif
+
 struct HuffmanKernel {
     const uint32_t* tokens;
     uint32_t* lengths;
@@ -171,6 +241,22 @@ struct HuffmanKernel {
     uint8_t* segments;
     uint32_t segmentSlotBytes;
     const HuffmanDcAcDenseTables_t* tables;
+
+    // The code and its length (code bits, then the value's extra bits) of one token.
+    static inline uint32_t codeOf(const uint32_t* huffman, uint32_t tok, uint32_t& length) {
+        const int32_t v = static_cast<int16_t>(tok & 0xFFFF);
+        const uint32_t mag = static_cast<uint32_t>(v < 0 ? -v : v);
+        // Bits of mag (0 for 0) without a branch on zero values (EOB, ZRL).
+        const uint32_t size = 31u - static_cast<uint32_t>(__builtin_clz(2u * mag + 1u));
+        const uint32_t extra = static_cast<uint32_t>(v < 0 ? v - 1 : v) & ((1u << size) - 1u);
+        const uint32_t half = ((tok & kTokenLuma) ^ kTokenLuma) >> 22;  // 0 luminance, 256 chrominance
+        const uint32_t run = (tok >> 16) & 15u;
+        const uint32_t dc = 0u - (tok >> 31);                           // all ones for a DC token
+        const uint32_t index = ((240u + size) & dc) | ((((size << 4) | run) & 255u) & ~dc);
+        const uint32_t word = huffman[half + index];
+        length = (word >> 16) + size;
+        return ((word & 0xFFFFu) << size) | extra;
+    }
 
     void operator()(const gpurt::BlockIdx& bi) const {
         uint32_t huffman[512];
@@ -182,18 +268,22 @@ struct HuffmanKernel {
             const uint32_t* t = tokens + g * slotWords;
             BitWriter bw{segments + g * segmentSlotBytes};
             for (uint64_t o = 0; o < uint64_t(n) * 4; o += 64) __builtin_prefetch(reinterpret_cast<const char*>(t) + o);
-            for (uint32_t i = 0; i < n; ++i) {
-                const uint32_t tok = t[i];
-                const int32_t v = static_cast<int16_t>(tok & 0xFFFF);
-                const uint32_t mag = static_cast<uint32_t>(v < 0 ? -v : v);
-                const uint32_t size = mag ? 32u - static_cast<uint32_t>(__builtin_clz(mag)) : 0u;
-                const uint32_t extra = static_cast<uint32_t>(v < 0 ? v - 1 : v) & ((1u << size) - 1u);
-                const uint32_t half = (tok & kTokenLuma) ? 0u : 256u;
-                const uint32_t run = (tok >> 16) & 15u;
-                const uint32_t index = (tok & kTokenDc) ? 240u + size : (((size << 4) | run) & 255u);
-                const uint32_t word = huffman[half + index];
-                const uint32_t len = word >> 16;
-                bw.put(((word & 0xFFFFu) << size) | extra, len + size);
+            // A token adds at most 8 bytes (four, each stuffed), so the
+            // roomy writer runs while 16 bytes of the slot are left.
+            const uint32_t roomyEnd = segmentSlotBytes >= 16 ? segmentSlotBytes - 16 : 0;
+            uint32_t i = 0;
+#if ORVA_ENTROPY_AVX2
+            if (cpuHasAvx2()) i = codeTokensAvx2(t, n, huffman, bw, segmentSlotBytes);
+#endif
+            for (; i < n && bw.pos <= roomyEnd; ++i) {
+                uint32_t len;
+                const uint32_t code = codeOf(huffman, t[i], len);
+                bw.putRoomy(code, len);
+            }
+            for (; i < n; ++i) {
+                uint32_t len;
+                const uint32_t code = codeOf(huffman, t[i], len);
+                bw.put(code, len);
             }
             bw.flush();
             lengths[g] = bw.pos;
