@@ -94,105 +94,166 @@ ORVA_BODY_INLINE inline vf32x8 quantiseLanes(vf32x8 v) {
     return __builtin_convertvector(__builtin_convertvector(v, vi32x8), vf32x8);
 }
 
+// Fields split by column parity: f[c & 1][row][c >> 1] holds local column c,
+// so that the eight lanes of a vector are every other column.  at<K>(f, r, m)
+// points at column 2 m + K (K a constant, possibly negative) of row r: the
+// lanes then hold columns 2 m + K, 2 m + K + 2, ..
+template <int K, class F>
+ORVA_BODY_INLINE inline auto* at(F& f, int row, int m) {
+    constexpr int parity = K & 1, half = (K - parity) / 2;
+    return &f[parity][row][m + half];
+}
+template <int K, class F>
+ORVA_BODY_INLINE inline vf32x8 lda(const F& f, int row, int m) {
+    return ldf(at<K>(f, row, m));
+}
+
 // Stage 1 for the cells of block (bx, by): cells 32 bx .. 32 bx + 31 and
-// 16 by .. 16 by + 15, that is pixels (64 bx - 2 .., 32 by - 2 ..).  With
-// bounded set, samples outside the padded source read as 0 (they only feed
-// cells past the image).  Every stage walks whole rows of the block's
-// fields in vectors; the lanes of the positions that a stage does not
-// need (the greens among the sites, the columns past a field) compute
-// values nothing reads.
+// 16 by .. 16 by + 15, that is pixels (64 bx - 2 .., 32 by - 2 ..).  Samples
+// outside the padded source read as 0 (they only feed cells past the
+// image).  Every field is held split by column parity (see at), and every
+// stage walks whole rows of it in vectors of eight same-parity columns:
+// the estimates and the site values are computed at the red and blue
+// sites only, the green-site weights at the greens only; the passes that
+// need every column take both parities.  Where a row's span is not a
+// multiple of eight the last vector overlaps the one before (recomputing
+// the same values).
 template <int pattern, int depth>
 inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const MirroredImage<uint16_t>& image, int64_t bx,
-                                           int64_t by, bool bounded) {
+                                           int64_t by) {
     using Ph = MGPhase<pattern>;
-    constexpr int SW = 82, SHt = 50;  // samples: pixels (ox - 9 .. ox + 72, oy - 9 .. oy + 40)
-    constexpr int FW = 72, FH = 40;   // gradients: pixels (ox - 4 .., oy - 4 ..)
-    constexpr int EW = 72, EH = 36;   // sites with one cell of margin: pixels (ox - 2 .., oy - 2 ..)
-    // Row strides: whole vectors, and room for the reads of the last ones.
-    constexpr int SS = 96, FS = 80, ES = 72;
+    // Samples: pixels (ox - 9 .. ox + 72, oy - 9 .. oy + 40), 41 columns a
+    // parity; gradients: pixels (ox - 4 .., oy - 4 ..), 72 columns; margin
+    // region: pixels (ox - 2 .., oy - 2 ..), 68 columns.  One row stride
+    // for all fields, so that the same row and column of any of them lie
+    // at one offset from its start.
+    constexpr int SW = 82, SHt = 50, FH = 40, EH = 36;
+    constexpr int SS = 48, FS = SS, ES = SS;
     const int64_t ox = 64 * bx - 2, oy = 32 * by - 2;
+    // Site parity of a margin-region row (its pixel row's parity is its own,
+    // and so is a column's).
+    auto siteParity = [](int j) ORVA_BODY_INLINE { return (j & 1) == Ph::py ? Ph::px : 1 - Ph::px; };
 
     // The padded source: rows inside the image straight from it, the others
-    // fetched mirrored; with bounded set, positions outside the padded
-    // source read as 0 (they only feed cells past the image).
-    (void)bounded;
-    alignas(32) float s[SHt][SS];
+    // fetched mirrored.
+    alignas(32) float s[2][SHt][SS];
     const int64_t c0 = ox - 9 + 12;
     const bool columnsInside = image.columnsInside(c0, c0 + SW);
     for (int j = 0; j < SHt; ++j) {
         const int64_t r = oy - 9 + j + 12;
         if (columnsInside && image.rowInside(r)) {
             const uint16_t* row = image.at(c0, r);
-            for (int i = 0; i < SW; ++i) s[j][i] = row[i];
+            for (int q = 0; q < 5; ++q) {
+                const vu16x16 v = loadVector<vu16x16>(row + 16 * q);
+                const vu16x8 e = __builtin_shufflevector(v, v, 0, 2, 4, 6, 8, 10, 12, 14);
+                const vu16x8 o = __builtin_shufflevector(v, v, 1, 3, 5, 7, 9, 11, 13, 15);
+                storeVector(&s[0][j][8 * q], __builtin_convertvector(e, vf32x8));
+                storeVector(&s[1][j][8 * q], __builtin_convertvector(o, vf32x8));
+            }
+            s[0][j][40] = row[80];
+            s[1][j][40] = row[81];
         } else {
-            image.fetch(r, c0, SW, s[j]);
+            float t[SW];
+            image.fetch(r, c0, SW, t);
+            for (int m = 0; m < SW / 2; ++m) {
+                s[0][j][m] = t[2 * m];
+                s[1][j][m] = t[2 * m + 1];
+            }
         }
-        for (int i = SW; i < SS; ++i) s[j][i] = 0.0f;
+        for (int m = SW / 2; m < SS; ++m) s[0][j][m] = s[1][j][m] = 0.0f;
     }
+    // Both parities of a pass, each as a compile-time constant.
+    auto bothParities = [](auto&& pass) ORVA_BODY_INLINE {
+        pass(std::integral_constant<int, 0>{});
+        pass(std::integral_constant<int, 1>{});
+    };
 
     // Multiscale gradients.
-    alignas(32) float gh[FH][FS], gv[FH][FS];
+    alignas(32) float gh[2][FH][FS], gv[2][FH][FS];
     const float inv28 = 1.0f / 28.0f;
-    for (int j = 0; j < FH; ++j)
-        for (int i = 0; i < FS; i += kLanes) {
-            auto r = [&](int k) ORVA_BODY_INLINE { return ldf(&s[j + 5][i + 5 + k]); };
-            const vf32x8 h = 14.0f * (r(1) - r(-1)) - 8.0f * (r(2) - r(-2)) + 4.0f * (r(3) - r(-3)) -
-                             2.0f * (r(4) - r(-4)) + (r(5) - r(-5));
-            storeVector(&gh[j][i], absf(h) * inv28);
-            auto c = [&](int k) ORVA_BODY_INLINE { return ldf(&s[j + 5 + k][i + 5]); };
-            const vf32x8 v = 14.0f * (c(1) - c(-1)) - 8.0f * (c(2) - c(-2)) + 4.0f * (c(3) - c(-3)) -
-                             2.0f * (c(4) - c(-4)) + (c(5) - c(-5));
-            storeVector(&gv[j][i], absf(v) * inv28);
-        }
+    bothParities([&](auto P) ORVA_BODY_INLINE {
+        constexpr int p = decltype(P)::value;
+        for (int j = 0; j < FH; ++j)
+            for (int m : {0, 8, 16, 24, 28}) {
+                auto r = [&](auto k) ORVA_BODY_INLINE { return lda<p + 5 + decltype(k)::value>(s, j + 5, m); };
+                auto c = [&](int k) ORVA_BODY_INLINE { return lda<p + 5>(s, j + 5 + k, m); };
+                using std::integral_constant;
+                const vf32x8 h = 14.0f * (r(integral_constant<int, 1>{}) - r(integral_constant<int, -1>{})) -
+                                 8.0f * (r(integral_constant<int, 2>{}) - r(integral_constant<int, -2>{})) +
+                                 4.0f * (r(integral_constant<int, 3>{}) - r(integral_constant<int, -3>{})) -
+                                 2.0f * (r(integral_constant<int, 4>{}) - r(integral_constant<int, -4>{})) +
+                                 (r(integral_constant<int, 5>{}) - r(integral_constant<int, -5>{}));
+                storeVector(&gh[p][j][m], absf(h) * inv28);
+                const vf32x8 v = 14.0f * (c(1) - c(-1)) - 8.0f * (c(2) - c(-2)) + 4.0f * (c(3) - c(-3)) -
+                                 2.0f * (c(4) - c(-4)) + (c(5) - c(-5));
+                storeVector(&gv[p][j][m], absf(v) * inv28);
+            }
+    });
 
     // 5x5 sums of both fields around every pixel of the margin region: five
     // sums along the row, then the five rows.
-    alignas(32) float rowH[FH][ES], rowV[FH][ES];
-    for (int j = 0; j < FH; ++j)
-        for (int i = 0; i < EW; i += kLanes) {
-            auto g = [&](int k) ORVA_BODY_INLINE { return ldf(&gh[j][i + 2 + k]); };
-            storeVector(&rowH[j][i], g(-2) + g(-1) + g(0) + g(1) + g(2));
-            auto q = [&](int k) ORVA_BODY_INLINE { return ldf(&gv[j][i + 2 + k]); };
-            storeVector(&rowV[j][i], q(-2) + q(-1) + q(0) + q(1) + q(2));
-        }
-    alignas(32) float boxH[EH][ES], boxV[EH][ES];
-    for (int j = 0; j < EH; ++j)
-        for (int i = 0; i < EW; i += kLanes) {
-            auto h = [&](int k) ORVA_BODY_INLINE { return ldf(&rowH[j + k][i]); };
-            storeVector(&boxH[j][i], h(0) + h(1) + h(2) + h(3) + h(4));
-            auto v = [&](int k) ORVA_BODY_INLINE { return ldf(&rowV[j + k][i]); };
-            storeVector(&boxV[j][i], v(0) + v(1) + v(2) + v(3) + v(4));
-        }
+    alignas(32) float rowH[2][FH][ES], rowV[2][FH][ES];
+    alignas(32) float boxH[2][EH][ES], boxV[2][EH][ES];
+    bothParities([&](auto P) ORVA_BODY_INLINE {
+        constexpr int p = decltype(P)::value;
+        for (int j = 0; j < FH; ++j)
+            for (int m : {0, 8, 16, 24, 26}) {
+                storeVector(&rowH[p][j][m], lda<p>(gh, j, m) + lda<p + 1>(gh, j, m) + lda<p + 2>(gh, j, m) +
+                                                lda<p + 3>(gh, j, m) + lda<p + 4>(gh, j, m));
+                storeVector(&rowV[p][j][m], lda<p>(gv, j, m) + lda<p + 1>(gv, j, m) + lda<p + 2>(gv, j, m) +
+                                                lda<p + 3>(gv, j, m) + lda<p + 4>(gv, j, m));
+            }
+        for (int j = 0; j < EH; ++j)
+            for (int m : {0, 8, 16, 24, 26}) {
+                auto h = [&](int k) ORVA_BODY_INLINE { return ldf(&rowH[p][j + k][m]); };
+                storeVector(&boxH[p][j][m], h(0) + h(1) + h(2) + h(3) + h(4));
+                auto v = [&](int k) ORVA_BODY_INLINE { return ldf(&rowV[p][j + k][m]); };
+                storeVector(&boxV[p][j][m], v(0) + v(1) + v(2) + v(3) + v(4));
+            }
+    });
 
     // Partial sums of the direction windows: four gradients along the row
-    // ending at a column (columns 3 ..), three along the row centred on it
-    // (columns 1 ..).
-    alignas(32) float run4[FH][FS], run3[FH][FS];
-    for (int j = 0; j < FH; ++j)
-        for (int i = 0; i < FW; i += kLanes) {
-            auto g = [&](int k) ORVA_BODY_INLINE { return ldf(&gh[j][i + k]); };
-            storeVector(&run4[j][i + 3], g(0) + g(1) + g(2) + g(3));
-            auto v = [&](int k) ORVA_BODY_INLINE { return ldf(&gv[j][i + k]); };
-            storeVector(&run3[j][i + 1], v(0) + v(1) + v(2));
+    // ending at a column, three along the row centred on it (columns 4 ..
+    // of the gradient fields).
+    alignas(32) float run4[2][FH][FS], run3[2][FH][FS];
+    bothParities([&](auto P) ORVA_BODY_INLINE {
+        constexpr int p = decltype(P)::value;
+        for (int j = 0; j < FH; ++j) {
+            for (int m : {2, 10, 18, 26, 28})
+                storeVector(&run4[p][j][m], lda<p - 3>(gh, j, m) + lda<p - 2>(gh, j, m) + lda<p - 1>(gh, j, m) +
+                                                lda<p>(gh, j, m));
+            for (int m : {2, 10, 18, 26})
+                storeVector(&run3[p][j][m], lda<p - 1>(gv, j, m) + lda<p>(gv, j, m) + lda<p + 1>(gv, j, m));
         }
+    });
 
-    // Combined green estimate at every position of the margin region (read
-    // at its red and blue sites only).  Pixel (ox - 2 + i, oy - 2 + j) is
-    // sample (i + 7, j + 7).
+    // Combined green estimate at the red and blue sites of the margin
+    // region: gt[j][m] is the site in column 2 m + (site parity of row j).
+    // Pixel (ox - 2 + i, oy - 2 + j) is sample (i + 7, j + 7).
     alignas(32) float gt[EH][ES];
-    for (int j = 0; j < EH; ++j)
-        for (int i = 0; i < EW; i += kLanes) {
-            auto r = [&](int k) ORVA_BODY_INLINE { return ldf(&s[j + 7][i + 7 + k]); };
-            auto c = [&](int k) ORVA_BODY_INLINE { return ldf(&s[j + 7 + k][i + 7]); };
-            const vf32x8 eh = quantiseLanes<depth>(0.0625f * r(-3) + 0.4375f * r(-1) + 0.4375f * r(1) +
-                                                   0.0625f * r(3) + 0.5f * r(0) - 0.25f * r(-2) - 0.25f * r(2));
-            const vf32x8 ev = quantiseLanes<depth>(0.0625f * c(-3) + 0.4375f * c(-1) + 0.4375f * c(1) +
-                                                   0.0625f * c(3) + 0.5f * c(0) - 0.25f * c(-2) - 0.25f * c(2));
-            const vf32x8 sh = ldf(&boxH[j][i]), sv = ldf(&boxV[j][i]);
-            const vf32x8 wh = 1.0f / (sh * sh * sh + kEps);
-            const vf32x8 wv = 1.0f / (sv * sv * sv + kEps);
-            storeVector(&gt[j][i], quantiseLanes<depth>((wh * eh + wv * ev) / (wh + wv + kEps)));
-        }
+    for (int j = 0; j < EH; ++j) {
+        auto row = [&](auto P) ORVA_BODY_INLINE {
+            constexpr int p = decltype(P)::value;
+            for (int m : {0, 8, 16, 24, 26}) {
+                auto r = [&](auto k) ORVA_BODY_INLINE { return lda<p + 7 + decltype(k)::value>(s, j + 7, m); };
+                auto c = [&](int k) ORVA_BODY_INLINE { return lda<p + 7>(s, j + 7 + k, m); };
+                using std::integral_constant;
+                const vf32x8 eh = quantiseLanes<depth>(
+                    0.0625f * r(integral_constant<int, -3>{}) + 0.4375f * r(integral_constant<int, -1>{}) +
+                    0.4375f * r(integral_constant<int, 1>{}) + 0.0625f * r(integral_constant<int, 3>{}) +
+                    0.5f * r(integral_constant<int, 0>{}) - 0.25f * r(integral_constant<int, -2>{}) -
+                    0.25f * r(integral_constant<int, 2>{}));
+                const vf32x8 ev = quantiseLanes<depth>(0.0625f * c(-3) + 0.4375f * c(-1) + 0.4375f * c(1) +
+                                                       0.0625f * c(3) + 0.5f * c(0) - 0.25f * c(-2) - 0.25f * c(2));
+                const vf32x8 sh = ldf(&boxH[p][j][m]), sv = ldf(&boxV[p][j][m]);
+                const vf32x8 wh = 1.0f / (sh * sh * sh + kEps);
+                const vf32x8 wv = 1.0f / (sv * sv * sv + kEps);
+                storeVector(&gt[j][m], quantiseLanes<depth>((wh * eh + wv * ev) / (wh + wv + kEps)));
+            }
+        };
+        if (siteParity(j) == 0) row(std::integral_constant<int, 0>{});
+        else row(std::integral_constant<int, 1>{});
+    }
 
     const uint64_t fp = 2 * uint64_t(a.greenSitePitch), hp = 2 * uint64_t(a.horizontalPitch),
                    vp = 2 * uint64_t(a.verticalPitch), gp = 2 * uint64_t(a.greenPitch),
@@ -204,57 +265,22 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
     // The planes of large frames bypass the caches: stage 2 reads them long
     // after they would have been evicted.
     const bool streamPlanes = uint64_t(a.dstPitchWords) * 4 * uint64_t(h) >= kStreamOutputBytes;
+    auto put = [&](auto* d, const auto& v) ORVA_BODY_INLINE {
+        if (streamPlanes) streamVector(d, v);
+        else storeVector(d, v);
+    };
+    auto toSamples = [](const vf32x8& v) ORVA_BODY_INLINE {
+        return __builtin_convertvector(__builtin_convertvector(v, vi32x8), vu16x8);
+    };
 
-    // The cells' rows of pixels: margin-region rows 2 .. 33, positions
-    // 2 .. 65.  Each row holds one kind of site (red or blue) and one kind
-    // of green (the cells' top or bottom green).
-    constexpr int NP = 64;
+    // The cells' rows of pixels: margin-region rows 2 .. 33, pixels ox ..
+    // ox + 63 (positions 2 .. 65).  Each row holds one kind of site (red or
+    // blue) and one kind of green (the cells' top or bottom green); cell t
+    // of the block has its site at pixel ox + 2 t + sp and its green at
+    // ox + 2 t + 1 - sp.
     for (int j = 2; j < 34; ++j) {
         const int cy = (j - 2) >> 1, ly = (j - 2) & 1;
         const bool redRow = ly == Ph::py;
-        const int sitePar = redRow ? Ph::px : 1 - Ph::px;
-        // Direction weights, flat test and final green as at a site, and the
-        // green-site weights as at a green, at every position of the row.
-        alignas(32) float wWr[NP], wEr[NP], wNr[NP], wSr[NP], gOut[NP], gHr[NP], gVr[NP];
-        const int fj = j + 2;  // gradient-field row
-        for (int k = 0; k < NP; k += kLanes) {
-            const int i = k + 2, fi = i + 2;
-            auto R4 = [&](int dj, int di) ORVA_BODY_INLINE { return ldf(&run4[fj + dj][fi + di]); };
-            auto R3 = [&](int dj) ORVA_BODY_INLINE { return ldf(&run3[fj + dj][fi]); };
-            const vf32x8 west = (R4(-1, 0) + R4(0, 0)) + R4(1, 0);
-            const vf32x8 east = (R4(-1, 3) + R4(0, 3)) + R4(1, 3);
-            const vf32x8 north = ((R3(-3) + R3(-2)) + R3(-1)) + R3(0);
-            const vf32x8 south = ((R3(0) + R3(1)) + R3(2)) + R3(3);
-            const vf32x8 wW = 1.0f / (west * west + kEps);
-            const vf32x8 wE = 1.0f / (east * east + kEps);
-            const vf32x8 wN = 1.0f / (north * north + kEps);
-            const vf32x8 wS = 1.0f / (south * south + kEps);
-            const float t = 0.7f;
-            auto below = [&](const float (&f)[FH][FS], int dj, int di) ORVA_BODY_INLINE {
-                return ldf(&f[fj + dj][fi + di]) < t;
-            };
-            const vi32x8 flat = below(gh, 0, 0) & below(gv, 0, 0) & below(gh, 0, -1) & below(gv, 0, -1) &
-                                below(gh, 0, 1) & below(gv, 0, 1) & below(gh, -1, 0) & below(gv, -1, 0) &
-                                below(gh, 1, 0) & below(gv, 1, 0);
-            auto S = [&](int dj, int di) ORVA_BODY_INLINE { return ldf(&s[j + 7 + dj][i + 7 + di]); };
-            const vf32x8 flatG = quantiseLanes<depth>(0.25f * (S(0, -1) + S(0, 1) + S(-1, 0) + S(1, 0)));
-            auto D = [&](int di, int dj) ORVA_BODY_INLINE { return ldf(&gt[j + dj][i + di]) - S(dj, di); };
-            const vf32x8 T = wN + wS + wW + wE + kEps;
-            const vf32x8 G = quantiseLanes<depth>(S(0, 0) + 0.7f * D(0, 0) + (0.3f * wN / T) * D(0, -2) +
-                                                  (0.3f * wW / T) * D(-2, 0) + (0.3f * wE / T) * D(2, 0) +
-                                                  (0.3f * wS / T) * D(0, 2));
-            storeVector(&wWr[k], wW);
-            storeVector(&wEr[k], wE);
-            storeVector(&wNr[k], wN);
-            storeVector(&wSr[k], wS);
-            storeVector(&gOut[k], flat ? flatG : G);
-            const vf32x8 bH = ldf(&boxH[j][i]), bV = ldf(&boxV[j][i]);
-            storeVector(&gHr[k], 1.0f / (bH * bH * bH + kEps));
-            storeVector(&gVr[k], 1.0f / (bV * bV * bV + kEps));
-        }
-
-        // The planes: one value per cell from the site (or green) of the row,
-        // eight cells a vector.
         const int64_t pcy = 16 * by + cy, pcx0 = 32 * bx;
         float* hw0 = a.horizontalWeight[redRow ? 0 : 1] + uint64_t(pcy) * hp + uint64_t(pcx0);
         float* hw1 = a.horizontalWeight[redRow ? 2 : 3] + uint64_t(pcy) * hp + uint64_t(pcx0);
@@ -263,53 +289,73 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
         float* gwH = a.greenSiteWeight[ly == 0 ? 0 : 1] + uint64_t(pcy) * fp + uint64_t(pcx0);
         float* gwV = a.greenSiteWeight[ly == 0 ? 2 : 3] + uint64_t(pcy) * fp + uint64_t(pcx0);
         uint16_t* gg = (redRow ? gR : gB) + uint64_t(pcy) * gp + uint64_t(pcx0);
-        auto cells = [&](auto siteFirst) ORVA_BODY_INLINE {
-            constexpr bool sf = decltype(siteFirst)::value;
-            // Lanes 0, 2, .. (first) or 1, 3, .. of the 16 values from p.
-            auto pick = [](const float* p, auto first) ORVA_BODY_INLINE {
-                const vf32x8 lo = ldf(p), hi = ldf(p + kLanes);
-                if constexpr (decltype(first)::value) return __builtin_shufflevector(lo, hi, 0, 2, 4, 6, 8, 10, 12, 14);
-                else return __builtin_shufflevector(lo, hi, 1, 3, 5, 7, 9, 11, 13, 15);
-            };
-            const std::bool_constant<sf> atSite;
-            const std::bool_constant<!sf> atGreen;
-            for (int c = 0; c < 32; c += kLanes) {
-                auto put = [&](float* d, const vf32x8& v) ORVA_BODY_INLINE {
-                    if (streamPlanes) streamVector(d + c, v);
-                    else storeVector(d + c, v);
-                };
-                put(hw0, pick(wWr + 2 * c, atSite));
-                put(hw1, pick(wEr + 2 * c, atSite));
-                put(vw0, pick(wNr + 2 * c, atSite));
-                put(vw1, pick(wSr + 2 * c, atSite));
-                put(gwH, pick(gHr + 2 * c, atGreen));
-                put(gwV, pick(gVr + 2 * c, atGreen));
-                const vu16x8 g16 = __builtin_convertvector(
-                    __builtin_convertvector(pick(gOut + 2 * c, atSite), vi32x8), vu16x8);
-                if (streamPlanes) streamVector(gg + c, g16);
-                else storeVector(gg + c, g16);
+        const int64_t y = oy - 2 + j;
+        const bool inside = y >= 0 && y < h;
+        uint16_t* d = dstG + uint64_t(inside ? y : 0) * dp;
+        auto cells = [&](auto SP) ORVA_BODY_INLINE {
+            constexpr int sp = decltype(SP)::value, gq = 1 - sp;
+            // Site t: position i = 2 t + sp + 2 of the margin region, column
+            // fi = i + 2 of the gradient fields, sample column i + 7.
+            alignas(32) float gOut[32];
+            const int fj = j + 2;
+            for (int t = 0; t < 32; t += kLanes) {
+                auto R4w = [&](int dj) ORVA_BODY_INLINE { return lda<sp + 4>(run4, fj + dj, t); };
+                auto R4e = [&](int dj) ORVA_BODY_INLINE { return lda<sp + 7>(run4, fj + dj, t); };
+                auto R3 = [&](int dj) ORVA_BODY_INLINE { return lda<sp + 4>(run3, fj + dj, t); };
+                const vf32x8 west = (R4w(-1) + R4w(0)) + R4w(1);
+                const vf32x8 east = (R4e(-1) + R4e(0)) + R4e(1);
+                const vf32x8 north = ((R3(-3) + R3(-2)) + R3(-1)) + R3(0);
+                const vf32x8 south = ((R3(0) + R3(1)) + R3(2)) + R3(3);
+                const vf32x8 wW = 1.0f / (west * west + kEps);
+                const vf32x8 wE = 1.0f / (east * east + kEps);
+                const vf32x8 wN = 1.0f / (north * north + kEps);
+                const vf32x8 wS = 1.0f / (south * south + kEps);
+                const float th = 0.7f;
+                const vi32x8 flat =
+                    (lda<sp + 4>(gh, fj, t) < th) & (lda<sp + 4>(gv, fj, t) < th) & (lda<sp + 3>(gh, fj, t) < th) &
+                    (lda<sp + 3>(gv, fj, t) < th) & (lda<sp + 5>(gh, fj, t) < th) & (lda<sp + 5>(gv, fj, t) < th) &
+                    (lda<sp + 4>(gh, fj - 1, t) < th) & (lda<sp + 4>(gv, fj - 1, t) < th) &
+                    (lda<sp + 4>(gh, fj + 1, t) < th) & (lda<sp + 4>(gv, fj + 1, t) < th);
+                const vf32x8 sL = lda<sp + 8>(s, j + 7, t), sC = lda<sp + 9>(s, j + 7, t),
+                             sR = lda<sp + 10>(s, j + 7, t);
+                const vf32x8 sU = lda<sp + 9>(s, j + 6, t), sD = lda<sp + 9>(s, j + 8, t);
+                const vf32x8 sUU = lda<sp + 9>(s, j + 5, t), sDD = lda<sp + 9>(s, j + 9, t);
+                const vf32x8 sLL = lda<sp + 7>(s, j + 7, t), sRR = lda<sp + 11>(s, j + 7, t);
+                const vf32x8 flatG = quantiseLanes<depth>(0.25f * (sL + sR + sU + sD));
+                const vf32x8 T = wN + wS + wW + wE + kEps;
+                const vf32x8 D00 = ldf(&gt[j][t + 1]) - sC;
+                const vf32x8 DN = ldf(&gt[j - 2][t + 1]) - sUU, DS = ldf(&gt[j + 2][t + 1]) - sDD;
+                const vf32x8 DW = ldf(&gt[j][t]) - sLL, DE = ldf(&gt[j][t + 2]) - sRR;
+                const vf32x8 G = quantiseLanes<depth>(sC + 0.7f * D00 + (0.3f * wN / T) * DN + (0.3f * wW / T) * DW +
+                                                      (0.3f * wE / T) * DE + (0.3f * wS / T) * DS);
+                const vf32x8 g = flat ? flatG : G;
+                storeVector(&gOut[t], g);
+                put(hw0 + t, wW);
+                put(hw1 + t, wE);
+                put(vw0 + t, wN);
+                put(vw1 + t, wS);
+                put(gg + t, toSamples(g));
+                // The green-site weights of the cells' greens.
+                const vf32x8 bH = lda<gq + 2>(boxH, j, t), bV = lda<gq + 2>(boxV, j, t);
+                put(gwH + t, 1.0f / (bH * bH * bH + kEps));
+                put(gwV + t, 1.0f / (bV * bV * bV + kEps));
+                // Destination green of the row's pixels: the final green at
+                // the sites, the sample at the greens.
+                if (inside && ox >= 0 && ox + 64 <= w) {
+                    const vu16x8 site16 = toSamples(g), green16 = toSamples(lda<gq + 9>(s, j + 7, t));
+                    const vu16x8 a8 = sp == 0 ? site16 : green16, b8 = sp == 0 ? green16 : site16;
+                    storeVector(d + ox + 2 * t, __builtin_shufflevector(a8, b8, 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5,
+                                                                         13, 6, 14, 7, 15));
+                }
+            }
+            if (inside && !(ox >= 0 && ox + 64 <= w)) {
+                const int64_t k0 = std::max<int64_t>(0, -ox), k1 = std::min<int64_t>(64, w - ox);
+                for (int64_t k = k0; k < k1; ++k)
+                    d[ox + k] = uint16_t(int32_t((k & 1) == sp ? gOut[k >> 1] : s[(k + 9) & 1][j + 7][(k + 9) >> 1]));
             }
         };
-        if (sitePar == 0) cells(std::true_type{});
-        else cells(std::false_type{});
-
-        // Destination green of the row's pixels inside the image: the
-        // final green at the sites, the sample at the greens.
-        const int64_t y = oy - 2 + j;
-        if (y < 0 || y >= h) continue;
-        const int64_t x0 = ox, k0 = std::max<int64_t>(0, -x0), k1 = std::min<int64_t>(NP, w - x0);
-        uint16_t* d = dstG + uint64_t(y) * dp;
-        if (k0 == 0 && k1 == NP) {
-            const vi32x8 lane{0, 1, 0, 1, 0, 1, 0, 1};
-            const vi32x8 isSite = lane == sitePar;
-            for (int k = 0; k < NP; k += kLanes) {
-                const vf32x8 v = isSite ? ldf(&gOut[k]) : ldf(&s[j + 7][k + 9]);
-                storeVector(d + x0 + k, __builtin_convertvector(__builtin_convertvector(v, vi32x8), vu16x8));
-            }
-            continue;
-        }
-        for (int64_t k = k0; k < k1; ++k)
-            d[x0 + k] = uint16_t(int32_t(((k & 1) == sitePar) ? gOut[k] : s[j + 7][k + 9]));
+        if (siteParity(j) == 0) cells(std::integral_constant<int, 0>{});
+        else cells(std::integral_constant<int, 1>{});
     }
     if (streamPlanes) streamFence();
 }
@@ -576,7 +622,7 @@ struct MGKernel1_g {
     MirroredImage<uint16_t> image;  // the padded source as the block reads it
     void operator()(const gpurt::BlockIdx& b) const {
         runForCpu([&]() ORVA_BODY_INLINE {
-            mgStage1Block<pattern, depth>(a, image, b.blockIdx.x, b.blockIdx.y, false);
+            mgStage1Block<pattern, depth>(a, image, b.blockIdx.x, b.blockIdx.y);
         });
     }
 };
@@ -587,7 +633,7 @@ struct MGKernel1_hv {
     void operator()(const gpurt::BlockIdx& b) const {
         if (b.blockIdx.x != b.gridDim.x - 1 && b.blockIdx.y != b.gridDim.y - 1) return;
         runForCpu([&]() ORVA_BODY_INLINE {
-            mgStage1Block<pattern, depth>(a, image, b.blockIdx.x, b.blockIdx.y, true);
+            mgStage1Block<pattern, depth>(a, image, b.blockIdx.x, b.blockIdx.y);
         });
     }
 };

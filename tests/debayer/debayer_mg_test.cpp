@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/cpudispatch.h"
 #include "debayer_harness.h"
 #include "gpurt/gpurt_control.h"
 #include "orvanta/orva_debayer.h"
@@ -79,6 +80,37 @@ TEST_F(MgDevice, LargeAndSmallTilesAgree) {
     EXPECT_EQ(ORVA_INTERNAL_ERROR, demosaic(ORVA_MG, 2, 128, 64, 1, m).transform);
     setSharedMemPerMultiprocessor(65536, 16384);
     EXPECT_EQ(ORVA_OK, demosaic(ORVA_MG, 2, 128, 64, 1, m).transform);
+}
+
+// The vector bodies against the baseline ones, bit for bit: full-range
+// noise (every weight and clamp path) and a scene with flat patches, on
+// frames whose blocks are all edge blocks, partly interior, and interior
+// with ragged last ones.
+TEST_F(MgDevice, VectorBodiesMatchTheBaselineBodies) {
+    const std::pair<int, int> sizes[] = {{62, 29}, {130, 71}, {200, 104}};
+    for (uint32_t format : {2u, 4u}) {
+        const int L = format == 2 ? 4095 : 65535;
+        for (int pattern = 1; pattern <= 4; ++pattern)
+            for (auto [w, h] : sizes)
+                for (bool flatPatches : {false, true}) {
+                    Image m = dbref::noise(w, h, L, unsigned(7 * pattern + w + h));
+                    if (flatPatches)
+                        for (int y = 0; y < h; ++y)
+                            for (int x = 0; x < w; ++x)
+                                if ((x / 12 + y / 10) % 2 == 0) m.at(x, y) = L / 3;
+                    forceBaselineCpu(true);
+                    const dbtest::Run base = demosaic(ORVA_MG, format, 200, 104, pattern, m);
+                    forceBaselineCpu(false);
+                    const dbtest::Run vec = demosaic(ORVA_MG, format, 200, 104, pattern, m);
+                    ASSERT_EQ(ORVA_OK, base.transform);
+                    ASSERT_EQ(ORVA_OK, vec.transform);
+                    std::string first;
+                    EXPECT_EQ(0u, dbtest::mismatches(vec.out, base.out, &first))
+                        << "format " << format << " pattern " << pattern << " " << w << "x" << h << " " << first;
+                    EXPECT_EQ(0u, vec.guardBad);
+                    EXPECT_EQ(0u, base.guardBad);
+                }
+    }
 }
 
 // Frames of a single stage-1 block column or row (60 or fewer pixels wide,
