@@ -7,7 +7,7 @@
 // on the same number of worker threads and reports both medians, their
 // ratio (peer time / Orvanta time: above 1 means Orvanta is faster) and the
 // device memory the filter allocates (its one allocation; the 3D LUT's
-// arrays beside it).
+// arrays beside it), with the machine's one-minute load average.
 //
 //   colour_bench --benchmark_min_time=1
 #include <benchmark/benchmark.h>
@@ -28,6 +28,7 @@
 #include "core/orvadevicesurfacebuffer.h"
 #include "gpurt/gpurt.h"
 #include "gpurt/gpurt_control.h"
+#include "load_average.h"
 #include "orvanta_sdk.h"
 #include "side_by_side.h"
 
@@ -124,6 +125,7 @@ void rgbLut(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     };
     benchside::alternate(state, threads, bytes / 1e6, [&] { return transformed(h); }, peer);
+    state.counters["load_1min"] = benchload::oneMinute();
     orvaImageFiltersDestroy(h);
 }
 
@@ -168,6 +170,7 @@ void saturation(benchmark::State& state, uint32_t format) {
                   cv::cvtColor(hsv, out, cv::COLOR_HSV2RGB);
                   benchmark::DoNotOptimize(out.data);
               });
+    state.counters["load_1min"] = benchload::oneMinute();
     orvaImageFiltersDestroy(h);
 }
 

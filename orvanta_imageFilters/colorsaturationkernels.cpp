@@ -10,14 +10,17 @@
 // walk each image row together; a row's span of pixels goes through the
 // colour arithmetic as arrays, which the compiler turns into vector code.
 // Words at or past the row's word count are neither read (they count as 0)
-// nor written.
+// nor written.  On processors with AVX2 the HSV kernels take eight pixels
+// at a time through the vector forms of the same arithmetic (hsvcolor.h),
+// reading each curve's pairs of neighbouring entries with gathers; the
+// results are the same bits.
 // No trapping math (it changes no result): the selects of the colour
 // arithmetic then become vector blends (clang assumes it already).  Before
 // every include, so that all functions of this file are compiled alike.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC optimize("no-trapping-math")
 #endif
-#include "filtermath.h"  // no contraction in this file
+#include "filtermath.h"  // no contraction in this file (CMakeLists.txt)
 
 #include "colorsaturationkernels.h"
 
@@ -135,6 +138,203 @@ ORVA_FILTER_INLINE void saturateSpan(float* __restrict r, float* __restrict g, f
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ORVA_SAT_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+// The curves for eight lanes: the operations' coefficients.
+struct CurvesAvx2 {
+    const float* c[3];
+    uint32_t channel[3];
+    __m256 ka[3], ke[3], kae[3];
+};
+
+ORVA_SAT_AVX2 CurvesAvx2 curvesAvx2(const Curves& k) {
+    CurvesAvx2 v;
+    for (int i = 0; i < 3; ++i) {
+        v.c[i] = k.c[i];
+        v.channel[i] = k.channel[i];
+        v.ka[i] = _mm256_set1_ps(k.ka[i]);
+        v.ke[i] = _mm256_set1_ps(k.ke[i]);
+        v.kae[i] = _mm256_set1_ps(k.kae[i]);
+    }
+    return v;
+}
+
+ORVA_SAT_AVX2 __m256 combine8(const CurvesAvx2& k, int i, __m256 a, __m256 e) {
+    return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(k.ka[i], a), _mm256_mul_ps(k.ke[i], e)),
+                         _mm256_mul_ps(k.kae[i], _mm256_mul_ps(a, e)));
+}
+
+// saturateSpan's HSV arithmetic on a span of at most kSpan pixels, in the
+// same three passes, so that each pass is a short loop whose iterations
+// overlap: the components, the curve values, the way back.
+struct alignas(32) HsvSpan {
+    float comp[3][kSpan];  // hue fraction, saturation, value
+    float e[3][kSpan];
+};
+alignas(32) constexpr float kZeros[kSpan] = {};
+
+ORVA_SAT_AVX2 void toHsv8(HsvSpan& t, unsigned i, __m256 r, __m256 g, __m256 b) {
+    namespace hv = hsvcolor::avx2;
+    const hv::Range c = hv::rangeOf(r, g, b);
+    _mm256_store_ps(t.comp[0] + i, hv::hueOf(r, g, b, c));
+    _mm256_store_ps(t.comp[1] + i, hv::hsvSaturation(c));
+    _mm256_store_ps(t.comp[2] + i, c.max);
+}
+
+// curvePosition and curveValue for pixels [0, n), n a multiple of 8.  The
+// components are in [0, 1] already (hue fractions, saturations, values, or
+// 0), where clamp01 changes nothing.  Entries j and j + 1 are one 64-bit
+// read at entry j, plain loads (gathers are slower here); j is at most
+// 1022 there, so that at x = 1 (j = 1023) the second of the pair is the
+// last entry, the value there.
+ORVA_SAT_AVX2 void curveValues8(const CurvesAvx2& k, HsvSpan& t, unsigned n) {
+    namespace hv = hsvcolor::avx2;
+    const __m256 last = _mm256_set1_ps(float(kEntries - 1)), one = _mm256_set1_ps(1.0f);
+    for (int c = 0; c < 3; ++c) {
+        const float* at = k.channel[c] < 3 ? t.comp[k.channel[c]] : kZeros;  // another code indexes with 0
+        const float* curve = k.c[c];
+        const auto pair = [curve](uint32_t j) { return reinterpret_cast<const double*>(curve + j); };
+        for (unsigned i = 0; i < n; i += 8) {
+            const __m256 q = _mm256_mul_ps(_mm256_load_ps(at + i), last);
+            const __m256 fj = hv::truncate(q);
+            const __m256 phi = _mm256_sub_ps(q, fj);
+            alignas(32) uint32_t j[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(j),
+                               _mm256_min_epi32(_mm256_cvttps_epi32(fj), _mm256_set1_epi32(int(kEntries) - 2)));
+            // The pairs of lanes 0 1 4 5 in a, 2 3 6 7 in b: the in-lane
+            // shuffles then give the lanes in order.
+            const __m128d a01 = _mm_loadh_pd(_mm_load_sd(pair(j[0])), pair(j[1]));
+            const __m128d a45 = _mm_loadh_pd(_mm_load_sd(pair(j[4])), pair(j[5]));
+            const __m128d b23 = _mm_loadh_pd(_mm_load_sd(pair(j[2])), pair(j[3]));
+            const __m128d b67 = _mm_loadh_pd(_mm_load_sd(pair(j[6])), pair(j[7]));
+            const __m256 a = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(a01), a45, 1));
+            const __m256 b = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(b23), b67, 1));
+            const __m256 lo = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m256 hi = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m256 v = _mm256_add_ps(_mm256_mul_ps(lo, _mm256_sub_ps(one, phi)), _mm256_mul_ps(hi, phi));
+            _mm256_store_ps(t.e[c] + i, _mm256_blendv_ps(v, hi, _mm256_cmp_ps(fj, last, _CMP_GE_OQ)));
+        }
+    }
+}
+
+// Pixels i .. i + 7 back to codes of 0..top.
+ORVA_SAT_AVX2 void fromHsv8(const CurvesAvx2& k, const HsvSpan& t, unsigned i, __m256 scale, __m256 top,
+                            __m256i out[3]) {
+    namespace hv = hsvcolor::avx2;
+    const __m256 h = _mm256_load_ps(t.comp[0] + i), s = _mm256_load_ps(t.comp[1] + i),
+                 x = _mm256_load_ps(t.comp[2] + i);
+    const __m256 h2 =
+        hv::wrapDegrees(combine8(k, 0, _mm256_mul_ps(_mm256_set1_ps(360.0f), h), _mm256_load_ps(t.e[0] + i)));
+    const __m256 s2 = hv::clamp01(combine8(k, 1, s, _mm256_load_ps(t.e[1] + i)));
+    const __m256 x2 = hv::clamp01(combine8(k, 2, x, _mm256_load_ps(t.e[2] + i)));
+    const hv::Rgb o = hv::hsvToRgb(h2, s2, x2);
+    out[0] = hv::toCode(_mm256_mul_ps(o.r, scale), top);
+    out[1] = hv::toCode(_mm256_mul_ps(o.g, scale), top);
+    out[2] = hv::toCode(_mm256_mul_ps(o.b, scale), top);
+}
+
+// Eight interleaved RGB8 pixels (24 bytes) as fractions of 256.
+ORVA_SAT_AVX2 void loadRgb8(const uint8_t* in, __m256 f[3]) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 16));
+    // Channel c of pixel i is byte 3 i + c: bytes below 16 from a, the others from b.
+    const __m128i fromA[3] = {_mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+                              _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+                              _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)};
+    const __m128i fromB[3] = {_mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, -1, -1, -1, -1, -1, -1, -1, -1),
+                              _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, -1, -1, -1, -1, -1, -1, -1, -1),
+                              _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, -1, -1, -1, -1, -1, -1, -1, -1)};
+    const __m256 norm = _mm256_set1_ps(1.0f / 256.0f);
+    for (int c = 0; c < 3; ++c) {
+        const __m128i v = _mm_or_si128(_mm_shuffle_epi8(a, fromA[c]), _mm_shuffle_epi8(b, fromB[c]));
+        f[c] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(v)), norm);
+    }
+}
+
+// Codes 0..255 of eight pixels as 24 interleaved bytes.
+ORVA_SAT_AVX2 void storeRgb8(uint8_t* out, const __m256i o[3]) {
+    // Bytes R0-3 G0-3 B0-3 B0-3 | R4-7 G4-7 B4-7 B4-7, then each half's 12
+    // bytes interleaved.
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(o[0], o[1]), _mm256_packus_epi32(o[2], o[2]));
+    const __m128i order = _mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
+    const __m128i lo = _mm_shuffle_epi8(_mm256_castsi256_si128(bytes), order);
+    const __m128i hi = _mm_shuffle_epi8(_mm256_extracti128_si256(bytes, 1), order);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(lo, _mm_slli_si128(hi, 12)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm_srli_si128(hi, 4));
+}
+
+// n bytes of interleaved RGB8 pixels, the first at in (and out): the bytes
+// of a last partial group of eight pixels count as 0 and are not written.
+__attribute__((target("avx2"))) void saturateRgb8Avx2(const Curves& curves, const uint8_t* in, uint8_t* out,
+                                                     size_t n) {
+    constexpr size_t kSpanBytes = 3 * kSpan;
+    const CurvesAvx2 k = curvesAvx2(curves);
+    const __m256 scale = _mm256_set1_ps(256.0f), top = _mm256_set1_ps(255.0f);
+    HsvSpan t;
+    for (size_t p0 = 0; p0 < n; p0 += kSpanBytes) {
+        const size_t m = std::min(kSpanBytes, n - p0);  // bytes
+        const unsigned whole = unsigned(m / 24), groups = unsigned((m + 23) / 24);
+        const uint8_t* s = in + p0;
+        uint8_t* d = out + p0;
+        uint8_t last[24] = {};  // the partial group, its missing bytes 0
+        if (whole < groups) std::memcpy(last, s + 24 * whole, m - 24 * whole);
+        for (unsigned g = 0; g < groups; ++g) {
+            __m256 f[3];
+            loadRgb8(g < whole ? s + 24 * g : last, f);
+            toHsv8(t, 8 * g, f[0], f[1], f[2]);
+        }
+        curveValues8(k, t, 8 * groups);
+        for (unsigned g = 0; g < groups; ++g) {
+            __m256i o[3];
+            fromHsv8(k, t, 8 * g, scale, top, o);
+            storeRgb8(g < whole ? d + 24 * g : last, o);
+        }
+        if (whole < groups) std::memcpy(d + 24 * whole, last, m - 24 * whole);
+    }
+}
+
+// n samples of each plane, from in[c] to out[c]: the missing samples of a
+// last partial group of eight count as 0 and are not written.
+template <unsigned Bits>
+__attribute__((target("avx2"))) void saturatePlanarAvx2(const Curves& curves, const uint16_t* const in[3],
+                                                       uint16_t* const out[3], size_t n) {
+    const CurvesAvx2 k = curvesAvx2(curves);
+    const __m128i mask = _mm_set1_epi16(int16_t((1u << Bits) - 1u));
+    const __m256 norm = _mm256_set1_ps(1.0f / float(1u << Bits));
+    const __m256 scale = _mm256_set1_ps(float(1u << Bits)), top = _mm256_set1_ps(float((1u << Bits) - 1u));
+    HsvSpan t;
+    for (size_t p0 = 0; p0 < n; p0 += kSpan) {
+        const unsigned m = unsigned(std::min<size_t>(kSpan, n - p0));
+        const unsigned whole = m / 8, groups = (m + 7) / 8, rest = m - 8 * whole;
+        alignas(16) uint16_t last[3][8] = {};  // the partial group, its missing samples 0
+        for (int c = 0; c < 3; ++c)
+            if (rest) std::memcpy(last[c], in[c] + p0 + 8 * whole, 2 * rest);
+        for (unsigned g = 0; g < groups; ++g) {
+            __m256 f[3];
+            for (int c = 0; c < 3; ++c) {
+                const uint16_t* s = g < whole ? in[c] + p0 + 8 * g : last[c];
+                const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), mask);
+                f[c] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(v)), norm);
+            }
+            toHsv8(t, 8 * g, f[0], f[1], f[2]);
+        }
+        curveValues8(k, t, 8 * groups);
+        for (unsigned g = 0; g < groups; ++g) {
+            __m256i o[3];
+            fromHsv8(k, t, 8 * g, scale, top, o);
+            for (int c = 0; c < 3; ++c) {
+                const __m256i p = _mm256_permute4x64_epi64(_mm256_packus_epi32(o[c], o[c]), _MM_SHUFFLE(3, 1, 2, 0));
+                uint16_t* d = g < whole ? out[c] + p0 + 8 * g : last[c];
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(p));
+            }
+        }
+        for (int c = 0; c < 3; ++c)
+            if (rest) std::memcpy(out[c] + p0 + 8 * whole, last[c], 2 * rest);
+    }
+}
+#endif
+
 struct Rows {
     const uint32_t* src[3];
     uint32_t* dst[3];
@@ -177,7 +377,15 @@ struct ColorSaturation8Kernel {
         }
     }
     void operator()(uint32_t y, uint32_t w0, uint32_t w1) const {
-        runFilterBody([&]() ORVA_LAMBDA_INLINE { row(y, w0, w1); });
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (Type == ORVA_COLOR_SATURATION_HSV && cpuHasAvx2()) {
+            const uint8_t* in = reinterpret_cast<const uint8_t*>(r.src[0] + uint64_t(y) * r.srcPitch + w0);
+            uint8_t* out = reinterpret_cast<uint8_t*>(r.dst[0] + uint64_t(y) * r.dstPitch + w0);
+            saturateRgb8Avx2(k, in, out, 4 * size_t(w1 - w0));
+            return;
+        }
+#endif
+        runForCpu([&]() ORVA_LAMBDA_INLINE { row(y, w0, w1); });
     }
 };
 
@@ -212,7 +420,19 @@ struct ColorSaturation16Kernel {
         }
     }
     void operator()(uint32_t y, uint32_t w0, uint32_t w1) const {
-        runFilterBody([&]() ORVA_LAMBDA_INLINE { row(y, w0, w1); });
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (Type == ORVA_COLOR_SATURATION_HSV && cpuHasAvx2()) {
+            const uint16_t* in[3];
+            uint16_t* out[3];
+            for (int c = 0; c < 3; ++c) {
+                in[c] = reinterpret_cast<const uint16_t*>(r.src[c] + uint64_t(y) * r.srcPitch + w0);
+                out[c] = reinterpret_cast<uint16_t*>(r.dst[c] + uint64_t(y) * r.dstPitch + w0);
+            }
+            saturatePlanarAvx2<Bits>(k, in, out, 2 * size_t(w1 - w0));
+            return;
+        }
+#endif
+        runForCpu([&]() ORVA_LAMBDA_INLINE { row(y, w0, w1); });
     }
 };
 

@@ -10,6 +10,10 @@
 
 #include <cmath>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace hsvcolor {
 
 struct Range {
@@ -105,5 +109,98 @@ inline int toCode(float scaled, int maxCode) {
     v = v < top ? v : top;
     return static_cast<int>(v);
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same functions on eight samples at once (AVX2), for callers compiled
+// for it: the same operations in the same order, each select a blend, so
+// that every lane gives the bits of the functions above.
+#define ORVA_HSV_AVX2 __attribute__((target("avx2"), always_inline)) inline
+namespace avx2 {
+
+struct Range {
+    __m256 max, min, d;
+};
+ORVA_HSV_AVX2 Range rangeOf(__m256 r, __m256 g, __m256 b) {
+    // max_ps(a, b) is a > b ? a : b, min_ps(a, b) a < b ? a : b.
+    const __m256 mx = _mm256_max_ps(r, _mm256_max_ps(g, b));
+    const __m256 mn = _mm256_min_ps(r, _mm256_min_ps(g, b));
+    return {mx, mn, _mm256_sub_ps(mx, mn)};
+}
+
+ORVA_HSV_AVX2 __m256 hueOf(__m256 r, __m256 g, __m256 b, const Range& c) {
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 grey = _mm256_cmp_ps(c.d, _mm256_setzero_ps(), _CMP_EQ_OQ);
+    const __m256 d6 = _mm256_mul_ps(_mm256_set1_ps(6.0f), _mm256_blendv_ps(c.d, one, grey));
+    const __m256 isG = _mm256_cmp_ps(c.max, g, _CMP_EQ_OQ), isB = _mm256_cmp_ps(c.max, b, _CMP_EQ_OQ);
+    const __m256 num =
+        _mm256_blendv_ps(_mm256_blendv_ps(_mm256_sub_ps(g, b), _mm256_sub_ps(r, g), isB), _mm256_sub_ps(b, r), isG);
+    const __m256 offR = _mm256_and_ps(_mm256_cmp_ps(g, b, _CMP_LT_OQ), one);
+    const __m256 off = _mm256_blendv_ps(_mm256_blendv_ps(offR, _mm256_set1_ps(2.0f / 3.0f), isB),
+                                        _mm256_set1_ps(1.0f / 3.0f), isG);
+    const __m256 h = _mm256_add_ps(off, _mm256_div_ps(num, d6));
+    return _mm256_andnot_ps(grey, h);
+}
+
+ORVA_HSV_AVX2 __m256 hsvSaturation(const Range& c) {
+    const __m256 black = _mm256_cmp_ps(c.max, _mm256_setzero_ps(), _CMP_EQ_OQ);
+    const __m256 s = _mm256_sub_ps(_mm256_set1_ps(1.0f),
+                                   _mm256_div_ps(c.min, _mm256_blendv_ps(c.max, _mm256_set1_ps(1.0f), black)));
+    return _mm256_andnot_ps(black, s);
+}
+
+ORVA_HSV_AVX2 __m256 wrapDegrees(__m256 h) {
+    const __m256 full = _mm256_set1_ps(360.0f);
+    const __m256 w = _mm256_sub_ps(h, _mm256_mul_ps(full, _mm256_floor_ps(_mm256_div_ps(h, full))));
+    const __m256 out = _mm256_or_ps(_mm256_cmp_ps(w, full, _CMP_GE_OQ),
+                                    _mm256_cmp_ps(w, _mm256_setzero_ps(), _CMP_NGE_UQ));  // !(w >= 0)
+    return _mm256_andnot_ps(out, w);
+}
+
+ORVA_HSV_AVX2 __m256 clamp01(__m256 v) {
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 t = _mm256_and_ps(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GE_OQ), v);
+    return _mm256_blendv_ps(t, one, _mm256_cmp_ps(v, one, _CMP_GT_OQ));
+}
+
+struct Rgb {
+    __m256 r, g, b;
+};
+
+ORVA_HSV_AVX2 __m256 truncate(__m256 v) { return _mm256_round_ps(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+
+// o becomes c in the lanes of sector n.
+ORVA_HSV_AVX2 void sector(Rgb& o, __m256 i, float n, const Rgb& c) {
+    const __m256 m = _mm256_cmp_ps(i, _mm256_set1_ps(n), _CMP_EQ_OQ);
+    o.r = _mm256_blendv_ps(o.r, c.r, m);
+    o.g = _mm256_blendv_ps(o.g, c.g, m);
+    o.b = _mm256_blendv_ps(o.b, c.b, m);
+}
+
+ORVA_HSV_AVX2 Rgb hsvToRgb(__m256 hDeg, __m256 s, __m256 v) {
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 k = _mm256_div_ps(hDeg, _mm256_set1_ps(60.0f));
+    const __m256 i = truncate(k);
+    const __m256 f = _mm256_sub_ps(k, i);
+    const __m256 p = _mm256_mul_ps(v, _mm256_sub_ps(one, s));
+    const __m256 q = _mm256_mul_ps(v, _mm256_sub_ps(one, _mm256_mul_ps(s, f)));
+    const __m256 t = _mm256_mul_ps(v, _mm256_sub_ps(one, _mm256_mul_ps(s, _mm256_sub_ps(one, f))));
+    Rgb o{v, p, q};  // sectors 0 to 4 as below, any other sector as 5
+    sector(o, i, 4.0f, {t, p, v});
+    sector(o, i, 3.0f, {p, q, v});
+    sector(o, i, 2.0f, {p, v, t});
+    sector(o, i, 1.0f, {q, v, p});
+    sector(o, i, 0.0f, {v, t, p});
+    return o;
+}
+
+ORVA_HSV_AVX2 __m256i toCode(__m256 scaled, __m256 top) {
+    __m256 v = _mm256_add_ps(scaled, _mm256_set1_ps(0.5f));
+    v = _mm256_and_ps(_mm256_cmp_ps(v, _mm256_set1_ps(1.0f), _CMP_GE_OQ), v);
+    v = _mm256_min_ps(v, top);  // v < top ? v : top
+    return _mm256_cvttps_epi32(v);
+}
+
+}  // namespace avx2
+#endif
 
 }  // namespace hsvcolor

@@ -1,15 +1,18 @@
 // The colour saturation filter through the exported functions: random
 // pixels of RGB8 and planar 12/16-bit frames against OpenCV's float HLS and
 // HSV conversions with the curves applied here, the bytes past the image
-// untouched, and refusals that leave the filter as it was.
+// untouched, refusals that leave the filter as it was, and the processor's
+// vector bodies against the baseline ones, byte for byte.
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "apienum.h"
 #include "colour_harness.h"
+#include "cpudispatch.h"
 
 using namespace colourtest;
 
@@ -224,6 +227,109 @@ TEST_F(SaturationTest, Rgb8RowEndsWriteOnlyTheirOwnWords) {
             }
         expectUntouchedPast(*f.dst, out, 16, h);
     }
+}
+
+// Frames for the comparison of the vector and baseline bodies, of `bits`.
+std::vector<Pixel> pathFrame(int kind, uint32_t bits) {
+    const uint32_t top = (1u << bits) - 1;
+    std::vector<Pixel> px;
+    if (kind == 0) return randomPixels(300, bits, 11 + bits);
+    if (kind == 1) {  // greys
+        for (uint32_t v = 0; v <= top; v += std::max(1u, top / 97)) px.push_back({{v, v, v}});
+        px.push_back({{top, top, top}});
+    } else if (kind == 2) {  // primaries, secondaries and their mixes with levels near the ends
+        const uint32_t levels[] = {0, 1, top / 2, top - 1, top};
+        for (uint32_t r : levels)
+            for (uint32_t g : levels)
+                for (uint32_t b : levels) px.push_back({{r, g, b}});
+    } else {  // hues next to the sector boundaries: every order of max, mid, min
+        for (uint32_t v : {top, top / 2 + 1, 3u})
+            for (uint32_t mn : {0u, 1u, v / 3})
+                for (uint32_t mid : {v, v - 1, mn + 1, mn, (v + mn) / 2, (v + mn) / 2 + 1}) {
+                    uint32_t c[3] = {mn, std::min(mid, v), v};
+                    std::sort(c, c + 3);
+                    do px.push_back({{c[0], c[1], c[2]}});
+                    while (std::next_permutation(c, c + 3));
+                }
+    }
+    return px;
+}
+
+struct BaselineForced {
+    explicit BaselineForced(bool on) { forceBaselineCpu(on); }
+    ~BaselineForced() { forceBaselineCpu(false); }
+};
+
+TEST_F(SaturationTest, VectorBodiesMatchTheBaselineByteForByte) {
+    using T = uint32_t;
+    const T hsl = ORVA_COLOR_SATURATION_HSL, hsv = ORVA_COLOR_SATURATION_HSV;
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* what;
+        T type;
+        orvaColorSaturation_t record;
+    } records[] = {
+        {"HSV, smooth curves", hsv,
+         makeRecord(
+             [](int k, int j) {
+                 const double u = j / 1023.0;
+                 return float(k == 0 ? 20 * std::sin(6.2831853 * u) : k == 1 ? 0.4 + 0.5 * u : 0.9 + 0.2 * u * u);
+             },
+             1, 2, 2, 0, 1, 2)},
+        {"HSV, hues replaced by values next to the sector boundaries and 0 / 360", hsv,
+         makeRecord([](int k, int j) { return k == 0 ? 60.0f * float(j % 7) + float(j % 3 - 1) * 1e-3f
+                                                     : k == 1 ? float(j) / 1023.0f : 1.0f; },
+                    0, 0, 2, 1, 2, 0)},
+        {"HSV, channels crossed, an unknown channel and operation, results clamped", hsv,
+         makeRecord([](int k, int j) { return k == 0 ? 400.0f - j : k == 1 ? 2.5f - j / 300.0f : 1.5f - j / 400.0f; },
+                    1, 2, 9, 2, 7, 0)},
+        {"HSV, infinite and NaN entries", hsv,
+         makeRecord(
+             [&](int k, int j) {
+                 if (k == 0) return j % 5 == 0 ? nan : j % 5 == 1 ? -inf : 10.0f;
+                 if (k == 1) return j == 1023 ? inf : j % 4 == 0 ? -inf : 0.8f;
+                 return j % 7 == 0 ? nan : 1.1f;
+             },
+             1, 2, 2, 0, 1, 2)},
+        {"HSL, smooth curves", hsl,
+         makeRecord(
+             [](int k, int j) {
+                 const double u = j / 1023.0;
+                 return float(k == 0 ? 120 * u : k == 1 ? 0.6 + 0.8 * u * (1 - u) : 0.5 + 0.5 * u);
+             },
+             0, 2, 0, 1, 2, 0)},
+    };
+    const char* kinds[] = {"random", "greys", "primaries", "sector boundaries"};
+    for (const auto& rec : records)
+        for (uint32_t format : {5u, 13u, 14u})
+            for (int kind = 0; kind < 4; ++kind)
+                for (uint32_t w : {1u, 7u, 8u, 9u, 43u, 130u, 257u}) {
+                    SCOPED_TRACE(testing::Message() << rec.what << ", format " << format << ", " << kinds[kind]
+                                                    << " frame, width " << w);
+                    const uint32_t bits = format == 5 ? 8 : format == 13 ? 12 : 16;
+                    std::vector<Pixel> px = pathFrame(kind, bits);
+                    if (format == 13)  // samples above 4095 in a 12-bit plane are read as their low bits
+                        for (size_t i = 0; i < px.size(); i += 5) px[i].c[i % 3] |= 0xF000;
+                    const uint32_t h = uint32_t(std::min<size_t>(40, (px.size() + w - 1) / w));
+                    orvatest::OwnedSurface src(format, w + 3, h + 1);
+                    filtertest::Filter f(static_cast<orvaImageFilterType_t>(rec.type), &rec.record, w + 3, h + 1,
+                                         src.handle());
+                    ASSERT_EQ(f.status, ORVA_OK);
+                    writePixels(src.surface, px, w, h, 0x9C);  // the row padding is read as samples too
+                    std::vector<uint8_t> out[2];
+                    for (int baseline = 0; baseline < 2; ++baseline) {
+                        BaselineForced forced(baseline == 1);
+                        fillSentinel(*f.dst);
+                        ASSERT_EQ(f.transform(nullptr, w, h), ORVA_OK);
+                        out[baseline] = surfaceBytes(*f.dst);
+                    }
+                    expectUntouchedPast(*f.dst, out[0], f.dst->pitch, h);
+                    ASSERT_EQ(out[0].size(), out[1].size());
+                    const auto diff = std::mismatch(out[0].begin(), out[0].end(), out[1].begin());
+                    ASSERT_TRUE(diff.first == out[0].end())
+                        << "byte " << (diff.first - out[0].begin()) << ": vector " << int(*diff.first)
+                        << ", baseline " << int(*diff.second) << " (pitch " << f.dst->pitch << ")";
+                }
 }
 
 TEST_F(SaturationTest, RefusalsLeaveTheFilterAsItWas) {
