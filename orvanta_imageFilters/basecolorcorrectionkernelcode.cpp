@@ -156,11 +156,33 @@ __attribute__((target("avx2,fma"), always_inline)) inline void rgb8Step32(const 
     }
 }
 
-// Pixels 0 .. n - 1 of a row: one by one up to the first 32-byte aligned
-// pixel of d, then 32 at a time while 34 remain, then eight at a time while
-// ten remain (an 8-pixel step reads and writes up to two pixels further,
-// which the next step rewrites), the rest one by one.  With stream the
-// 32-pixel stores bypass the caches and are fenced before the return.
+// An 8-pixel step writing 28 bytes, the last four zeros.
+template <bool Limit>
+__attribute__((target("avx2,fma"), always_inline)) inline void rgb8Step8(const uint8_t* s, uint8_t* d,
+                                                                         const Rgb8Consts& k) {
+    const __m256i px = rgb8Step<Limit>(s, k);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(px));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 12), _mm256_extracti128_si256(px, 1));
+}
+
+// An 8-pixel step writing its 24 bytes and no more.
+template <bool Limit>
+__attribute__((target("avx2,fma"), always_inline)) inline void rgb8Step8Exact(const uint8_t* s, uint8_t* d,
+                                                                              const Rgb8Consts& k) {
+    const __m256i px =
+        _mm256_permutevar8x32_epi32(rgb8Step<Limit>(s, k), _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 0, 0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(px));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(px, 1));
+}
+
+// Pixels 0 .. n - 1 of a row: up to the first 32-byte aligned pixel of d
+// one by one, then by 8-pixel steps writing their bytes only; 32 at a time
+// while 34 remain; then 8-pixel steps while ten remain (a step reads and
+// writes up to two pixels further, which the next step rewrites), one more
+// ending two pixels before the end, and the last ones one by one.  With
+// stream the 32-pixel stores bypass the caches and are fenced before the
+// return; nothing is written after them into the bytes they wrote but the
+// same values.
 template <bool Limit>
 __attribute__((target("avx2,fma"))) void rgb8RowAvx2(const uint8_t* s, uint8_t* d, uint32_t n, const Matrix& p,
                                                      const Rgb8Consts& k, bool stream) {
@@ -169,22 +191,19 @@ __attribute__((target("avx2,fma"))) void rgb8RowAvx2(const uint8_t* s, uint8_t* 
     const uint32_t misaligned = uint32_t(reinterpret_cast<uintptr_t>(d) & 31u);
     const uint32_t head = misaligned ? (11u * (32u - misaligned)) & 31u : 0u;  // 3 * 11 = 1 (mod 32)
     if (head + 34 <= n) {
-        rgb8Pixels(s, d, 0, head, p);
-        i = head;
+        rgb8Pixels(s, d, 0, head % 8, p);
+        for (i = head % 8; i < head; i += 8) rgb8Step8Exact<Limit>(s + 3 * i, d + 3 * i, k);
         if (stream) {
-            for (; i + 34 <= n; i += 32) {
-                _mm_prefetch(reinterpret_cast<const char*>(s + 3 * i + 1024), _MM_HINT_T0);
-                rgb8Step32<true, Limit>(s + 3 * i, d + 3 * i, k);
-            }
+            for (; i + 34 <= n; i += 32) rgb8Step32<true, Limit>(s + 3 * i, d + 3 * i, k);
             _mm_sfence();
         } else {
             for (; i + 34 <= n; i += 32) rgb8Step32<false, Limit>(s + 3 * i, d + 3 * i, k);
         }
     }
-    for (; i + 10 <= n; i += 8) {
-        const __m256i px = rgb8Step<Limit>(s + 3 * i, k);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * i), _mm256_castsi256_si128(px));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * i + 12), _mm256_extracti128_si256(px, 1));
+    for (; i + 10 <= n; i += 8) rgb8Step8<Limit>(s + 3 * i, d + 3 * i, k);
+    if (n >= 10 && i + 2 < n) {
+        rgb8Step8<Limit>(s + 3 * (n - 10), d + 3 * (n - 10), k);
+        i = n - 2;
     }
     rgb8Pixels(s, d, i, n, p);
 }
