@@ -29,7 +29,7 @@
 #include "core/appron.h"
 #include "debayerkernels.h"
 
-template <class S, int L, int TP, int TR>
+template <class S, int L, int TP, int TR, bool Ring = false, int TS = TR>
 struct DfpdPairTile {
     using Ln = PairLanes<S>;
     using A = typename Ln::Acc;
@@ -40,11 +40,18 @@ struct DfpdPairTile {
     // Pair q of a row is element q + N: one vector on each side for the
     // neighbours of a stage's first and last vector.
     static constexpr int RW = TP + 2 * N;
+    // A ring tile holds TR rows of every stage and TS rows of the samples
+    // (powers of two) and keeps tile row j in row j mod TR (TS): a block
+    // walking down its rows keeps only the few rows each stage still reads.
+    static_assert(!Ring || ((TR & (TR - 1)) == 0 && (TS & (TS - 1)) == 0), "rings of a power of two rows");
+    static_assert(Ring || TS == TR, "one row count");
+    template <int R>
+    static constexpr int slot(int j) { return Ring ? (j & (R - 1)) : j; }
 
     int64_t tx0 = 0, ty0 = 0;
     int redColumn = 0;
 
-    alignas(32) E Sx[TR][RW], Gx[TR][RW];  // site and green samples
+    alignas(32) E Sx[TS][RW], Gx[TS][RW];  // site and green samples
     alignas(32) E CH[TR][RW], CV[TR][RW];
     alignas(32) E hH[TR][RW], hV[TR][RW];
     alignas(32) E dd[TR][RW], dm[TR][RW];  // chosen difference, direction mask
@@ -58,13 +65,27 @@ struct DfpdPairTile {
         const int siteParity = redRow(j) ? redColumn : 1 - redColumn;
         return int(tx0 & 1) == siteParity;
     }
-    static A at(const E (&a)[TR][RW], int j, int q) { return loadVector<A>(&a[j][q + N]); }
-    static void put(E (&a)[TR][RW], int j, int q, const A& v) { storeVector(&a[j][q + N], v); }
+    template <int R>
+    static A at(const E (&a)[R][RW], int j, int q) { return loadVector<A>(&a[slot<R>(j)][q + N]); }
+    template <int R>
+    static void put(E (&a)[R][RW], int j, int q, const A& v) { storeVector(&a[slot<R>(j)][q + N], v); }
     // Every stage computes whole rows, pairs 0 .. TP - 1, and reads the
-    // previous stage's rows from pair -1 to pair TP: those two are 0.
-    static void edges(E (&a)[TR][RW], int j) {
-        a[j][N - 1] = 0;
-        a[j][N + TP] = 0;
+    // previous stage's rows from pair -1 to pair TP: those two are 0.  A
+    // ring tile sets them once for all its rows (clearEdges), no stage
+    // writes them.
+    template <int R>
+    static void edges(E (&a)[R][RW], int j) {
+        if constexpr (!Ring) {
+            a[j][N - 1] = 0;
+            a[j][N + TP] = 0;
+        }
+    }
+    void clearEdges() {
+        static_assert(Ring, "ring tiles");
+        auto clear = [](auto& a) {
+            for (auto& row : a) row[N - 1] = row[N + TP] = 0;
+        };
+        clear(Sx), clear(Gx), clear(CH), clear(CV), clear(hH), clear(hV), clear(dd), clear(dm);
     }
 
     // Rows [j0, j1), all TP pairs, from the padded source: rows inside the
@@ -112,17 +133,25 @@ struct DfpdPairTile {
         }
     }
 
-    // hH of rows [j0, j1), hV of rows [j0, v1).
-    ORVA_BODY_INLINE void gradients(int j0, int j1, int v1) {
-        auto absClamp = [](const A& v) ORVA_BODY_INLINE { return clampVector<L>(v < 0 ? -v : v); };
+    ORVA_BODY_INLINE static A absClamp(const A& v) { return clampVector<L>(v < 0 ? -v : v); }
+    // hH of rows [j0, j1).
+    ORVA_BODY_INLINE void rowGradients(int j0, int j1) {
         for (int j = j0; j < j1; ++j) {
             edges(hH, j);
             for (int q = 0; q < TP; q += N) put(hH, j, q, absClamp(at(CH, j, q) - at(CH, j, q + 1)));
         }
-        for (int j = j0; j < v1; ++j) {
+    }
+    // hV of rows [j0, j1).
+    ORVA_BODY_INLINE void columnGradients(int j0, int j1) {
+        for (int j = j0; j < j1; ++j) {
             edges(hV, j);
             for (int q = 0; q < TP; q += N) put(hV, j, q, absClamp(at(CV, j, q) - at(CV, j + 2, q)));
         }
+    }
+    // hH of rows [j0, j1), hV of rows [j0, v1).
+    ORVA_BODY_INLINE void gradients(int j0, int j1, int v1) {
+        rowGradients(j0, j1);
+        columnGradients(j0, v1);
     }
 
     ORVA_BODY_INLINE void classify(int j0, int j1) {
