@@ -218,9 +218,10 @@ ORVA_SAT_AVX2 void curveValues8(const CurvesAvx2& k, HsvSpan& t, unsigned n) {
     }
 }
 
-// Pixels i .. i + 7 back to codes of 0..top.
-ORVA_SAT_AVX2 void fromHsv8(const CurvesAvx2& k, const HsvSpan& t, unsigned i, __m256 scale, __m256 top,
-                            __m256i out[3]) {
+// Pixels i .. i + 7 back to codes: of 0..2^bits (scale), the caller
+// saturating them at 2^bits - 1 (toCodeOfFraction: the channels are in
+// [0, 1]).
+ORVA_SAT_AVX2 void fromHsv8(const CurvesAvx2& k, const HsvSpan& t, unsigned i, __m256 scale, __m256i out[3]) {
     namespace hv = hsvcolor::avx2;
     const __m256 h = _mm256_load_ps(t.comp[0] + i), s = _mm256_load_ps(t.comp[1] + i),
                  x = _mm256_load_ps(t.comp[2] + i);
@@ -229,9 +230,9 @@ ORVA_SAT_AVX2 void fromHsv8(const CurvesAvx2& k, const HsvSpan& t, unsigned i, _
     const __m256 s2 = hv::clamp01(combine8(k, 1, s, _mm256_load_ps(t.e[1] + i)));
     const __m256 x2 = hv::clamp01(combine8(k, 2, x, _mm256_load_ps(t.e[2] + i)));
     const hv::Rgb o = hv::hsvToRgb(h2, s2, x2);
-    out[0] = hv::toCode(_mm256_mul_ps(o.r, scale), top);
-    out[1] = hv::toCode(_mm256_mul_ps(o.g, scale), top);
-    out[2] = hv::toCode(_mm256_mul_ps(o.b, scale), top);
+    out[0] = hv::toCodeOfFraction(_mm256_mul_ps(o.r, scale));
+    out[1] = hv::toCodeOfFraction(_mm256_mul_ps(o.g, scale));
+    out[2] = hv::toCodeOfFraction(_mm256_mul_ps(o.b, scale));
 }
 
 // Eight interleaved RGB8 pixels (24 bytes) as fractions of 256.
@@ -252,7 +253,7 @@ ORVA_SAT_AVX2 void loadRgb8(const uint8_t* in, __m256 f[3]) {
     }
 }
 
-// Codes 0..255 of eight pixels as 24 interleaved bytes.
+// Codes 0..256 of eight pixels as 24 interleaved bytes, 256 as 255.
 ORVA_SAT_AVX2 void storeRgb8(uint8_t* out, const __m256i o[3]) {
     // Bytes R0-3 G0-3 B0-3 B0-3 | R4-7 G4-7 B4-7 B4-7, then each half's 12
     // bytes interleaved.
@@ -270,7 +271,7 @@ __attribute__((target("avx2"))) void saturateRgb8Avx2(const Curves& curves, cons
                                                      size_t n) {
     constexpr size_t kSpanBytes = 3 * kSpan;
     const CurvesAvx2 k = curvesAvx2(curves);
-    const __m256 scale = _mm256_set1_ps(256.0f), top = _mm256_set1_ps(255.0f);
+    const __m256 scale = _mm256_set1_ps(256.0f);
     HsvSpan t;
     for (size_t p0 = 0; p0 < n; p0 += kSpanBytes) {
         const size_t m = std::min(kSpanBytes, n - p0);  // bytes
@@ -287,7 +288,7 @@ __attribute__((target("avx2"))) void saturateRgb8Avx2(const Curves& curves, cons
         curveValues8(k, t, 8 * groups);
         for (unsigned g = 0; g < groups; ++g) {
             __m256i o[3];
-            fromHsv8(k, t, 8 * g, scale, top, o);
+            fromHsv8(k, t, 8 * g, scale, o);
             storeRgb8(g < whole ? d + 24 * g : last, o);
         }
         if (whole < groups) std::memcpy(d + 24 * whole, last, m - 24 * whole);
@@ -302,7 +303,8 @@ __attribute__((target("avx2"))) void saturatePlanarAvx2(const Curves& curves, co
     const CurvesAvx2 k = curvesAvx2(curves);
     const __m128i mask = _mm_set1_epi16(int16_t((1u << Bits) - 1u));
     const __m256 norm = _mm256_set1_ps(1.0f / float(1u << Bits));
-    const __m256 scale = _mm256_set1_ps(float(1u << Bits)), top = _mm256_set1_ps(float((1u << Bits) - 1u));
+    const __m256 scale = _mm256_set1_ps(float(1u << Bits));
+    const __m256i top = _mm256_set1_epi32(int((1u << Bits) - 1u));
     HsvSpan t;
     for (size_t p0 = 0; p0 < n; p0 += kSpan) {
         const unsigned m = unsigned(std::min<size_t>(kSpan, n - p0));
@@ -322,9 +324,11 @@ __attribute__((target("avx2"))) void saturatePlanarAvx2(const Curves& curves, co
         curveValues8(k, t, 8 * groups);
         for (unsigned g = 0; g < groups; ++g) {
             __m256i o[3];
-            fromHsv8(k, t, 8 * g, scale, top, o);
+            fromHsv8(k, t, 8 * g, scale, o);
             for (int c = 0; c < 3; ++c) {
-                const __m256i p = _mm256_permute4x64_epi64(_mm256_packus_epi32(o[c], o[c]), _MM_SHUFFLE(3, 1, 2, 0));
+                // 2^bits as 2^bits - 1: the minimum for 12 bits, the packing's saturation for 16.
+                const __m256i code = Bits < 16 ? _mm256_min_epi32(o[c], top) : o[c];
+                const __m256i p = _mm256_permute4x64_epi64(_mm256_packus_epi32(code, code), _MM_SHUFFLE(3, 1, 2, 0));
                 uint16_t* d = g < whole ? out[c] + p0 + 8 * g : last[c];
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(p));
             }

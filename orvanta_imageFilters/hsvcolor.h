@@ -168,14 +168,19 @@ struct Rgb {
 
 ORVA_HSV_AVX2 __m256 truncate(__m256 v) { return _mm256_round_ps(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
 
-// o becomes c in the lanes of sector n.
-ORVA_HSV_AVX2 void sector(Rgb& o, __m256 i, float n, const Rgb& c) {
-    const __m256 m = _mm256_cmp_ps(i, _mm256_set1_ps(n), _CMP_EQ_OQ);
-    o.r = _mm256_blendv_ps(o.r, c.r, m);
-    o.g = _mm256_blendv_ps(o.g, c.g, m);
-    o.b = _mm256_blendv_ps(o.b, c.b, m);
+// One of v, p, q, t by bits Bit and Bit + 1 of each lane of choice.
+template <int Bit>
+ORVA_HSV_AVX2 __m256 pick(__m256i choice, __m256 v, __m256 p, __m256 q, __m256 t) {
+    const __m256 low = _mm256_castsi256_ps(_mm256_slli_epi32(choice, 31 - Bit));
+    const __m256 high = _mm256_castsi256_ps(_mm256_slli_epi32(choice, 30 - Bit));
+    return _mm256_blendv_ps(_mm256_blendv_ps(v, p, low), _mm256_blendv_ps(q, t, low), high);
 }
 
+// Hue in degrees [0, 360) (wrapDegrees' results), saturation and value in
+// [0, 1].  The sector i is then 0 to 5, and each channel takes one of v, p,
+// q and t as in hsvToRgb above: which one is two bits of a word per sector
+// (v 0, p 1, q 2, t 3; red bits 0-1, green 2-3, blue 4-5), each bit moved
+// to the sign for the blends.  Sectors 6 and 7 (never reached) are 5's.
 ORVA_HSV_AVX2 Rgb hsvToRgb(__m256 hDeg, __m256 s, __m256 v) {
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 k = _mm256_div_ps(hDeg, _mm256_set1_ps(60.0f));
@@ -184,20 +189,18 @@ ORVA_HSV_AVX2 Rgb hsvToRgb(__m256 hDeg, __m256 s, __m256 v) {
     const __m256 p = _mm256_mul_ps(v, _mm256_sub_ps(one, s));
     const __m256 q = _mm256_mul_ps(v, _mm256_sub_ps(one, _mm256_mul_ps(s, f)));
     const __m256 t = _mm256_mul_ps(v, _mm256_sub_ps(one, _mm256_mul_ps(s, _mm256_sub_ps(one, f))));
-    Rgb o{v, p, q};  // sectors 0 to 4 as below, any other sector as 5
-    sector(o, i, 4.0f, {t, p, v});
-    sector(o, i, 3.0f, {p, q, v});
-    sector(o, i, 2.0f, {p, v, t});
-    sector(o, i, 1.0f, {q, v, p});
-    sector(o, i, 0.0f, {v, t, p});
-    return o;
+    // (v, t, p), (q, v, p), (p, v, t), (p, q, v), (t, p, v), (v, p, q).
+    const __m256i choice = _mm256_permutevar8x32_epi32(_mm256_setr_epi32(0x1C, 0x12, 0x31, 0x09, 0x07, 0x24, 0x24, 0x24),
+                                                       _mm256_cvttps_epi32(i));
+    return {pick<0>(choice, v, p, q, t), pick<2>(choice, v, p, q, t), pick<4>(choice, v, p, q, t)};
 }
 
-ORVA_HSV_AVX2 __m256i toCode(__m256 scaled, __m256 top) {
-    __m256 v = _mm256_add_ps(scaled, _mm256_set1_ps(0.5f));
-    v = _mm256_and_ps(_mm256_cmp_ps(v, _mm256_set1_ps(1.0f), _CMP_GE_OQ), v);
-    v = _mm256_min_ps(v, top);  // v < top ? v : top
-    return _mm256_cvttps_epi32(v);
+// toCode for scaled = o scale with o in [0, 1], scale 2^bits: the rounded
+// code before saturation at the top, which the caller applies (as its
+// packing does for 8 and 16 bits).  Below 1 the truncation gives 0, as
+// toCode's select does.
+ORVA_HSV_AVX2 __m256i toCodeOfFraction(__m256 scaled) {
+    return _mm256_cvttps_epi32(_mm256_add_ps(scaled, _mm256_set1_ps(0.5f)));
 }
 
 }  // namespace avx2
