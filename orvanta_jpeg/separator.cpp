@@ -225,8 +225,13 @@ struct Walker {
 // the window's first bits: the bits it takes with its value bits, its
 // position advance, and whether it ends the block; 0 for longer codes.
 constexpr uint32_t kSkipEob = 1u << 10, kSkipValid = 1u << 11;
+// Pairs: the first symbol as in entry (bits 0-11), and when the window also
+// holds the whole second symbol, kPairSecond with the bits and position
+// advance of both (bits 16-20, 21-26) and kPairEob when it ends the block.
+constexpr uint32_t kPairSecond = 1u << 12, kPairEob = 1u << 13;
 struct AcSkipTable {
     uint16_t entry[1u << kHuffmanFastBits];
+    uint32_t pair[1u << kHuffmanFastBits];
 
     void build(const HuffmanDecodeTable& t) {
         for (uint32_t w = 0; w < (1u << kHuffmanFastBits); ++w) {
@@ -239,6 +244,21 @@ struct AcSkipTable {
             const uint32_t advance = sym == 0xF0 ? 16 : (sym >> 4) + 1;
             entry[w] = static_cast<uint16_t>(sym == 0 ? (len | kSkipEob | kSkipValid)
                                                       : ((len + (sym & 15)) | (advance << 5) | kSkipValid));
+        }
+        for (uint32_t w = 0; w < (1u << kHuffmanFastBits); ++w) {
+            const uint32_t e = entry[w];
+            pair[w] = e;
+            if (!e || (e & kSkipEob)) continue;
+            const uint32_t t1 = e & 31, a1 = (e >> 5) & 31;
+            if (t1 >= kHuffmanFastBits) continue;
+            // The second code from the bits after the first; its entry holds
+            // for every value of the bits past the window when it ends in it.
+            const uint32_t e2 = entry[(w << t1) & ((1u << kHuffmanFastBits) - 1)];
+            if (!e2 || (e2 & 31) > kHuffmanFastBits - t1) continue;
+            if (e2 & kSkipEob)
+                pair[w] = e | kPairSecond | kPairEob | ((t1 + (e2 & 31)) << 16) | (a1 << 21);
+            else
+                pair[w] = e | kPairSecond | ((t1 + (e2 & 31)) << 16) | ((a1 + ((e2 >> 5) & 31)) << 21);
         }
     }
 };
@@ -261,18 +281,40 @@ int32_t extend(uint32_t v, uint32_t s) {
 uint32_t walkMcu(Walker& r, const ComponentTables* ct, uint32_t nc, McuRecord& rec, uint32_t* firstDone) {
     *firstDone = 0;
     rec.startMarker = r.next;
+    // A window of the stream kept in a register while 32 bits or more are
+    // left before the limit: its first 32 bits are then peek32's.
+    uint64_t ahead = 0;
+    uint32_t used = 64;
+    auto peek = [&]() {
+        if (r.lim - r.pos >= 32) {
+            if (used > 25) {
+                ahead = r.bits64(r.pos);  // 57 bits or more
+                used = 0;
+            }
+            return uint32_t(ahead >> 32);
+        }
+        used = 64;
+        return r.peek32();
+    };
+    auto skip = [&](uint32_t bits) {
+        r.pos += bits;
+        ahead <<= bits;
+        used += bits;
+    };
     for (uint32_t c = 0; c < nc; ++c) {
         rec.start[c] = r.pos;
         rec.sumDiff[c] = 0;
         for (uint32_t b = 0; b < ct[c].blocks; ++b) {
             uint32_t len = 0;
-            const int dc = decodeHuffmanSymbol(*ct[c].dc, r.peek32(), &len);
+            const uint32_t dcWindow = peek();
+            const int dc = decodeHuffmanSymbol(*ct[c].dc, dcWindow, &len);
             if (dc < 0 || dc > 11) return kLineCode;
             const uint32_t total = len + uint32_t(dc);
             if (total > r.lim - r.pos) return r.overrun();
-            const uint32_t v = uint32_t(r.bits64(r.pos) >> (64 - total)) & ((1u << dc) - 1);
+            const uint64_t bits = used < 64 ? ahead : r.bits64(r.pos);
+            const uint32_t v = uint32_t(bits >> (64 - total)) & ((1u << dc) - 1);
             const int32_t diff = extend(v, uint32_t(dc));
-            r.pos += total;
+            skip(total);
             if (b == 0) {
                 rec.firstDcLength[c] = static_cast<uint8_t>(total);
                 rec.firstDiff[c] = diff;
@@ -281,8 +323,36 @@ uint32_t walkMcu(Walker& r, const ComponentTables* ct, uint32_t nc, McuRecord& r
             rec.sumDiff[c] += diff;
             uint32_t k = 0;
             while (k < 63) {
+                if (r.lim - r.pos >= 32) {
+                    // Two symbols at a time where the window holds both; the
+                    // same steps as one at a time below.
+                    const uint32_t window = peek();
+                    const uint32_t e = ct[c].acSkip->pair[window >> (32 - kHuffmanFastBits)];
+                    if (e & kPairSecond) {
+                        const uint32_t a1 = (e >> 5) & 31, a12 = (e >> 21) & 63;
+                        if (k + a1 > 63) break;  // past the block: left for the next block
+                        if (k + a1 < 63) {
+                            // The second symbol is read as well.
+                            if (e & kPairEob) {
+                                skip((e >> 16) & 31);
+                                break;
+                            }
+                            if (k + a12 <= 63) {
+                                skip((e >> 16) & 31);
+                                k += a12;
+                                continue;
+                            }
+                            // The second one is past the block.
+                            skip(e & 31);
+                            break;
+                        }
+                        skip(e & 31);
+                        k += a1;
+                        continue;
+                    }
+                }
                 if (r.pos == r.lim && r.atMarker()) break;  // a marker ends the block
-                const uint32_t window = r.peek32();
+                const uint32_t window = peek();
                 const uint32_t e = ct[c].acSkip->entry[window >> (32 - kHuffmanFastBits)];
                 uint32_t t, advance;
                 if (e) {
@@ -290,7 +360,7 @@ uint32_t walkMcu(Walker& r, const ComponentTables* ct, uint32_t nc, McuRecord& r
                     advance = (e >> 5) & 31;
                     if (e & kSkipEob) {
                         if (t > r.lim - r.pos) return r.overrun();
-                        r.pos += t;
+                        skip(t);
                         break;
                     }
                 } else {
@@ -298,7 +368,7 @@ uint32_t walkMcu(Walker& r, const ComponentTables* ct, uint32_t nc, McuRecord& r
                     if (ac < 0) return kLineCode;
                     if (ac == 0) {  // end of block
                         if (len > r.lim - r.pos) return r.overrun();
-                        r.pos += len;
+                        skip(len);
                         break;
                     }
                     advance = ac == 0xF0 ? 16 : uint32_t(ac >> 4) + 1;
@@ -306,7 +376,7 @@ uint32_t walkMcu(Walker& r, const ComponentTables* ct, uint32_t nc, McuRecord& r
                 }
                 if (k + advance > 63) break;  // past the block: left for the next block
                 if (t > r.lim - r.pos) return r.overrun();
-                r.pos += t;
+                skip(t);
                 k += advance;
             }
         }
