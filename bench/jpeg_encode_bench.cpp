@@ -136,14 +136,14 @@ void encodeSideBySide(benchmark::State& state, Frame frame, uint32_t jpegFmt, in
 }
 
 
-// The encoder's stages one by one on the 4:2:0 photographic frame, on one
-// worker: the kernels of an encode launched on buffers laid out as the
+// The encoder's stages one by one on the 4:2:0 photographic frame, on 1 and
+// on 8 workers: the kernels of an encode launched on buffers laid out as the
 // encoder's work area, each timed on its own (medians, milliseconds), beside
 // tjCompress2 of the whole frame in the same repetitions.
-void encodeStages(benchmark::State& state) {
+void encodeStages(benchmark::State& state, int workers) {
     const std::vector<uint8_t>& px = benchjpeg::photoFrame();
     constexpr uint32_t fmt = ORVA_JPEG_420;
-    gpurt::control::setWorkerThreads(1);
+    gpurt::control::setWorkerThreads(workers);
     Source src(px);
     const JpegLayout layout = jpegLayout(fmt);
     const uint32_t g = layout.groupBlocks;
@@ -212,7 +212,11 @@ void encodeStages(benchmark::State& state) {
     all();
     TurboStrip whole(kH, TJSAMP_420);
     whole.run(px, 0, kH, TJSAMP_420);
-    std::vector<double> t[5], one;
+    const int strips = workers == 1 ? 0 : 8;
+    const uint32_t stripRows = kH / 8;
+    std::vector<std::unique_ptr<TurboStrip>> parts;
+    for (int k = 0; k < strips; ++k) parts.emplace_back(new TurboStrip(stripRows, TJSAMP_420));
+    std::vector<double> t[5], one, many;
     for (auto _ : state) {
         // The stages in the order of an encode, each on the previous one's output.
         t[0].push_back(benchside::millis(dct));
@@ -220,6 +224,10 @@ void encodeStages(benchmark::State& state) {
         t[2].push_back(benchside::millis(huff));
         t[3].push_back(benchside::millis(join));
         one.push_back(benchside::millis([&] { whole.run(px, 0, kH, TJSAMP_420); }));
+        if (strips)
+            many.push_back(benchjpeg::timedOnThreads(strips, [&](int k) {
+                parts[size_t(k)]->run(px, uint32_t(k) * stripRows, stripRows, TJSAMP_420);
+            }));
     }
     const char* names[4] = {"dct+quant ms", "rle ms", "huffman ms", "join ms"};
     double sum = 0;
@@ -230,6 +238,7 @@ void encodeStages(benchmark::State& state) {
     }
     state.counters["stages ms"] = sum;
     state.counters["tj1 ms"] = benchside::median(one);
+    if (strips) state.counters["tj 8 strips ms"] = benchside::median(many);
     state.counters["bytes"] = *hostTotal + 2 * groups;
     state.counters["load"] = benchload::oneMinute();
     gpurt::eventDestroy(ev);
@@ -246,7 +255,14 @@ void encodeStages(benchmark::State& state) {
         ->Unit(benchmark::kMillisecond)                                                               \
         ->UseRealTime()
 
-BENCHMARK(encodeStages)->Name("stages_photo_420_q90_1_worker")->Iterations(9)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(encodeStages, stages_photo_420_q90_1_worker, 1)
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(encodeStages, stages_photo_420_q90_8_workers, 8)
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 ORVA_ENCODE_BENCH(photo_420_q90_1_worker, kPhoto, ORVA_JPEG_420, 1);
 ORVA_ENCODE_BENCH(photo_420_q90_8_workers, kPhoto, ORVA_JPEG_420, 8);
 ORVA_ENCODE_BENCH(photo_444_q90_1_worker, kPhoto, ORVA_JPEG_444, 1);

@@ -230,20 +230,26 @@ __attribute__((target("avx2"), always_inline)) inline __m128i zigzagPart(const _
         return _mm_setzero_si128();
 }
 template <int G, int... U>
-__attribute__((target("avx2"), always_inline)) inline void zigzagWord(const __m128i rows[8], int16_t* out,
+__attribute__((target("avx2"), always_inline)) inline void zigzagWord(const __m128i rows[8], int16_t* out, bool stream,
                                                                       std::integer_sequence<int, U...>) {
     __m128i w = _mm_setzero_si128();
     ((w = _mm_or_si128(w, zigzagPart<G, U>(rows))), ...);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * G), w);
+    if (stream)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + 8 * G), w);
+    else
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * G), w);
 }
 template <int... G>
-__attribute__((target("avx2"), always_inline)) inline void zigzagStoreAvx2(const __m128i rows[8], int16_t* out,
+__attribute__((target("avx2"), always_inline)) inline void zigzagStoreAvx2(const __m128i rows[8], int16_t* out, bool stream,
                                                                            std::integer_sequence<int, G...>) {
-    (zigzagWord<G>(rows, out, std::make_integer_sequence<int, 8>()), ...);
+    (zigzagWord<G>(rows, out, stream, std::make_integer_sequence<int, 8>()), ...);
 }
 
-__attribute__((target("avx2"), always_inline)) inline void fdctQuantBlockAvx2(const __m256 rows[8], const QuantT& q,
-                                                                              int16_t* out) {
+// stream: the coefficients bypass the caches (a frame too large for them to
+// be still there for the next kernel).  Returns the DC, so that nobody reads
+// the streamed coefficients back.
+__attribute__((target("avx2"), always_inline)) inline int16_t fdctQuantBlockAvx2(const __m256 rows[8], const QuantT& q,
+                                                                                 int16_t* out, bool stream) {
     __m256 V[8], cols[8], F[8];
     dct8(rows, V);
     transpose8x8(V, cols);
@@ -260,14 +266,15 @@ __attribute__((target("avx2"), always_inline)) inline void fdctQuantBlockAvx2(co
         t[u] = _mm256_castsi256_si128(p);
         t[u + 1] = _mm256_extracti128_si256(p, 1);
     }
-    zigzagStoreAvx2(t, out, std::make_integer_sequence<int, 8>());
+    zigzagStoreAvx2(t, out, stream, std::make_integer_sequence<int, 8>());
+    return static_cast<int16_t>(_mm_extract_epi16(t[0], 0));
 }
 
 // A block whose rows were read on the baseline path.
-__attribute__((target("avx2"))) void fdctQuantBlockWide(const Vec8 rows[8], const QuantT& q, int16_t* out) {
+__attribute__((target("avx2"))) int16_t fdctQuantBlockWide(const Vec8 rows[8], const QuantT& q, int16_t* out, bool stream) {
     __m256 x[8];
     for (int r = 0; r < 8; ++r) x[r] = _mm256_loadu_ps(reinterpret_cast<const float*>(&rows[r]));
-    fdctQuantBlockAvx2(x, q, out);
+    return fdctQuantBlockAvx2(x, q, out, stream);
 }
 
 __attribute__((target("avx2"), always_inline)) inline __m256 bytesToFloat8(__m128i v) {
@@ -275,12 +282,12 @@ __attribute__((target("avx2"), always_inline)) inline __m256 bytesToFloat8(__m12
 }
 
 // An 8-bit gray block from eight row pointers (8 samples each).
-__attribute__((target("avx2"))) void grayBlockAvx2(const uint8_t* const rows[8], const QuantT& q, int16_t* out) {
+__attribute__((target("avx2"))) int16_t grayBlockAvx2(const uint8_t* const rows[8], const QuantT& q, int16_t* out, bool stream) {
     __m256 x[8];
     for (int r = 0; r < 8; ++r)
         x[r] = _mm256_sub_ps(bytesToFloat8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[r]))),
                              _mm256_set1_ps(128.0f));
-    fdctQuantBlockAvx2(x, q, out);
+    return fdctQuantBlockAvx2(x, q, out, stream);
 }
 
 // Byte shuffles taking channel c of 16 RGB pixels out of the 16-byte word w
@@ -311,7 +318,7 @@ __attribute__((target("avx2"), always_inline)) inline __m128i channelOf(__m128i 
 // equal the baseline's float sums.
 template <uint32_t Fmt>
 __attribute__((target("avx2"))) void rgbMcuAvx2(const uint8_t* const* rows, const QuantT* qt, int16_t* out,
-                                                int16_t* dc) {
+                                                int16_t* dc, bool stream) {
     constexpr uint32_t mcuW = Fmt == 2 || Fmt == 3 ? 16 : 8;
     constexpr uint32_t mcuH = Fmt == 3 ? 16 : 8;
     constexpr uint32_t sx = mcuW / 8, sy = mcuH / 8;
@@ -366,10 +373,9 @@ __attribute__((target("avx2"))) void rgbMcuAvx2(const uint8_t* const* rows, cons
                                         _mm256_mul_ps(bm, crB));
     }
     constexpr uint32_t lumaBlocks = bpm - 2;
-    for (uint32_t k = 0; k < lumaBlocks; ++k) fdctQuantBlockAvx2(yBlocks[k], qt[0], out + 64 * k);
-    fdctQuantBlockAvx2(cbBlock, qt[1], out + 64 * lumaBlocks);
-    fdctQuantBlockAvx2(crBlock, qt[1], out + 64 * (lumaBlocks + 1));
-    for (uint32_t k = 0; k < bpm; ++k) dc[k] = out[64 * k];
+    for (uint32_t k = 0; k < lumaBlocks; ++k) dc[k] = fdctQuantBlockAvx2(yBlocks[k], qt[0], out + 64 * k, stream);
+    dc[lumaBlocks] = fdctQuantBlockAvx2(cbBlock, qt[1], out + 64 * lumaBlocks, stream);
+    dc[lumaBlocks + 1] = fdctQuantBlockAvx2(crBlock, qt[1], out + 64 * (lumaBlocks + 1), stream);
 }
 #endif
 
@@ -468,13 +474,16 @@ struct SourceReader<13> {
     }
 };
 
-inline void quantBlock(bool wide, const Vec8 rows[8], const QuantT& q, int16_t* out) {
+// The block's DC is returned.
+inline int16_t quantBlock(bool wide, bool stream, const Vec8 rows[8], const QuantT& q, int16_t* out) {
 #if ORVA_DCT_AVX2
-    if (wide) return fdctQuantBlockWide(rows, q, out);
+    if (wide) return fdctQuantBlockWide(rows, q, out, stream);
 #else
     (void)wide;
+    (void)stream;
 #endif
     fdctQuantBlock(rows, q, out);
+    return out[0];
 }
 
 // One tile of tileW x tileH pixels; the tile column is blockIdx.x + colOffset.
@@ -483,6 +492,7 @@ struct DctTileKernel {
     ForwardDctArgs a;
     uint32_t colOffset;
     uint32_t blocksPerRow;
+    bool streamCoefficients;
 
     void operator()(const gpurt::BlockIdx& bi) const {
         constexpr uint32_t mcuW = Fmt == 2 || Fmt == 3 ? 16 : 8;
@@ -505,6 +515,7 @@ struct DctTileKernel {
                 }
         }
         const bool wide = cpuHasAvx2();
+        const bool stream = wide && streamCoefficients;
         QuantT qt[2];
         makeQuantT(qt[0], a.quantState->table[0].reciprocal);
         if (Fmt != 0) makeQuantT(qt[1], a.quantState->table[1].reciprocal);
@@ -539,10 +550,9 @@ struct DctTileKernel {
                         rows[r] = edge[r];
                     }
                     if constexpr (N == 0) {
-                        grayBlockAvx2(rows, qt[0], outBlocks);
-                        a.dcCoefficients[first] = outBlocks[0];
+                        a.dcCoefficients[first] = grayBlockAvx2(rows, qt[0], outBlocks, stream);
                     } else {
-                        rgbMcuAvx2<Fmt>(rows, qt, outBlocks, a.dcCoefficients + first);
+                        rgbMcuAvx2<Fmt>(rows, qt, outBlocks, a.dcCoefficients + first, stream);
                     }
                     continue;
                 }
@@ -554,8 +564,7 @@ struct DctTileKernel {
                         SourceReader<N>::row(a, std::min(py + r, a.height - 1), xs, 8, row);
                         blk[r] = load8(row);
                     }
-                    quantBlock(wide, blk, qt[0], outBlocks);
-                    a.dcCoefficients[first] = outBlocks[0];
+                    a.dcCoefficients[first] = quantBlock(wide, stream, blk, qt[0], outBlocks);
                 } else {
                     constexpr uint32_t sx = mcuW / 8, sy = mcuH / 8;
                     constexpr float w = 1.0f / float(sx * sy);
@@ -595,19 +604,26 @@ struct DctTileKernel {
                         }
                     }
                     constexpr uint32_t lumaBlocks = bpm - 2;
-                    for (uint32_t k = 0; k < lumaBlocks; ++k) quantBlock(wide, yBlocks[k], qt[0], outBlocks + 64 * k);
-                    quantBlock(wide, cbBlock, qt[1], outBlocks + 64 * lumaBlocks);
-                    quantBlock(wide, crBlock, qt[1], outBlocks + 64 * (lumaBlocks + 1));
-                    for (uint32_t k = 0; k < bpm; ++k) a.dcCoefficients[first + k] = outBlocks[64 * k];
+                    int16_t* dc = a.dcCoefficients + first;
+                    for (uint32_t k = 0; k < lumaBlocks; ++k) dc[k] = quantBlock(wide, stream, yBlocks[k], qt[0], outBlocks + 64 * k);
+                    dc[lumaBlocks] = quantBlock(wide, stream, cbBlock, qt[1], outBlocks + 64 * lumaBlocks);
+                    dc[lumaBlocks + 1] = quantBlock(wide, stream, crBlock, qt[1], outBlocks + 64 * (lumaBlocks + 1));
                 }
             }
         }
+#if ORVA_DCT_AVX2
+        if (stream) _mm_sfence();  // the streamed stores complete before the tile does
+#endif
     }
 };
 
 template <int N, uint32_t Fmt, uint32_t TileW, uint32_t TileH>
 void launchTiles(const char* label, const ForwardDctArgs& a, uint32_t gridX, uint32_t colOffset) {
-    DctTileKernel<N, Fmt, TileW, TileH> k{a, colOffset, countJpegRowBlocks(Fmt, a.width)};
+    // Coefficients of more than 8 MiB are streamed past the caches, which
+    // could not hold them until the run-length kernel reads them.
+    const bool stream = countJpegBlocks(Fmt, a.width, a.height) * 128 > (uint64_t(8) << 20) &&
+                        (reinterpret_cast<uintptr_t>(a.coefficients) & 15) == 0;
+    DctTileKernel<N, Fmt, TileW, TileH> k{a, colOffset, countJpegRowBlocks(Fmt, a.width), stream};
     const uint32_t gridY = static_cast<uint32_t>((uint64_t(a.height) + TileH - 1) / TileH);
     gpurt::launchPerBlock(gpurt::LaunchConfig{gpurt::Dim3(gridX, gridY), gpurt::Dim3(32, 4), 0,
                                               gpurt::streamPerThread, label},

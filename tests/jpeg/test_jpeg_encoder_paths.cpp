@@ -84,4 +84,27 @@ TEST_F(JpegEncoderPaths, VectorBodiesGiveTheBaselineBytes) {
         }
 }
 
+// Frames of several megapixels, whose coefficients no longer fit the caches.
+TEST_F(JpegEncoderPaths, VectorBodiesGiveTheBaselineBytesOnLargeFrames) {
+    if (!cpuHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor: only the baseline bodies run";
+    const PathCase cases[] = {{ORVA_RGB8, ORVA_JPEG_444}, {ORVA_RGB8, ORVA_JPEG_420}, {ORVA_I8, ORVA_JPEG_GRAYSCALE},
+                              {ORVA_RGB12_PLANAR, ORVA_JPEG_422}};
+    const uint32_t w = 2051, h = 2047;
+    for (const PathCase& f : cases) {
+        SCOPED_TRACE(testing::Message() << "surface " << f.surfaceFmt << " jpeg " << f.jpegFmt);
+        Surface surface(w, h, f.surfaceFmt);
+        Encoder enc(surface);
+        ASSERT_EQ(enc.status, ORVA_OK);
+        surface.upload(makeImage(f.surfaceFmt, w, h, 7));
+        std::vector<uint8_t> baseline;
+        {
+            BaselineForced forced;
+            baseline = encodeGuarded(enc, w, h, f.jpegFmt, 90);
+        }
+        const std::vector<uint8_t> vector = encodeGuarded(enc, w, h, f.jpegFmt, 90);
+        ASSERT_FALSE(baseline.empty());
+        ASSERT_TRUE(vector == baseline);
+    }
+}
+
 }  // namespace
