@@ -29,7 +29,8 @@ void launchInverseDwtCdf53(float* coefficients, float* plane, int32_t width, int
 void launchInverseDwtCdf97(float* coefficients, float* plane, int32_t width, int32_t height, int32_t levels);
 
 // The block rows a level of height h is walked in: steps windows of R rows
-// per block, grid (ceil(w / 64), ceil(h / (R * steps))).
+// per block, grid (ceil(w / 64), ceil(h / (R * steps))), with up to 15
+// block rows of at least 64 rows (one for a plane of fewer than 128 rows).
 struct DwtGrid {
     uint32_t steps, gridX, gridY;
 };

@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <climits>
 #include <cstring>
-#include <type_traits>
 
 #include "cpudispatch.h"
 #include "denoiselaunch.h"
@@ -74,11 +73,7 @@ struct Cdf97 {
 
 // Eight floats of a row in one vector register (the compiler's vector
 // extension: whole AVX2 registers in the AVX2 body, two halves in the
-// baseline one).  The horizontal pass keeps a row's de-interleaved samples
-// in these registers from the split to the store: a step's neighbours are
-// lanes shifted across two registers, so no step reloads what the previous
-// one stored one sample off (a load the processor cannot forward from the
-// stores in flight).
+// baseline one).
 typedef float F8 __attribute__((vector_size(32)));
 typedef int32_t I8 __attribute__((vector_size(32)));
 
@@ -156,99 +151,6 @@ struct SequenceMap {
     }
 };
 
-// The lifting of one row's de-interleaved samples as a pipeline along the
-// row: vector m of s and d (samples 8m .. 8m + 7) enters step T, which
-// passes on the vectors it has finished.  A step that updates d needs
-// s[i + 1], so it finishes vector m - 1 when vector m comes in; one that
-// updates s needs d[i - 1], which it keeps from the previous vector.  The
-// neighbours before the first vector and after the last are 0 (padding of
-// the window's two ends, which like every sample near them lies outside
-// what the blocks write).  Each vector goes through every step in
-// registers: no step reloads what another stored one sample off, a load
-// the processor cannot forward from the stores in flight.
-struct PipeEnd {
-    template <class Sink>
-    ORVA_BODY_INLINE void push(const F8& s, const F8& d, Sink& sink) {
-        sink(s, d);
-    }
-    template <class Sink>
-    ORVA_BODY_INLINE void flush(Sink&) {}
-};
-template <class Wv, bool Forward, int T>
-struct LiftPipe;
-template <class Wv, bool Forward, int T>
-using LiftFrom = std::conditional_t<(T < Wv::nSteps), LiftPipe<Wv, Forward, T>, PipeEnd>;
-
-template <class Wv, bool Forward, int T>
-struct LiftPipe {
-    static constexpr Step st = Forward ? Wv::forward[T] : Wv::inverse[T];
-    F8 sHeld{}, dHeld{};  // d step: the vector waiting for its right neighbour; s step: dHeld, the previous d
-    bool held = false;
-    LiftFrom<Wv, Forward, T + 1> next;
-
-    template <class Sink>
-    ORVA_BODY_INLINE void push(const F8& s, const F8& d, Sink& sink) {
-        if constexpr (st.odd) {
-            if (held) finishHeld(s, sink);
-            sHeld = s;
-            dHeld = d;
-            held = true;
-        } else {
-            F8 left;
-            shifted<7>(left, dHeld, d);  // d[i - 1]
-            F8 sum = left + d;
-            if constexpr (st.add2) sum = sum + 2.0f;
-            const F8 sNew = s + st.c * sum;
-            dHeld = d;
-            next.push(sNew, d, sink);
-        }
-    }
-    template <class Sink>
-    ORVA_BODY_INLINE void flush(Sink& sink) {
-        if constexpr (st.odd) {
-            if (held) finishHeld(F8{}, sink);
-        }
-        next.flush(sink);
-    }
-    template <class Sink>
-    ORVA_BODY_INLINE void finishHeld(const F8& sRight, Sink& sink) {
-        F8 right;
-        shifted<1>(right, sHeld, sRight);  // s[i + 1]
-        F8 sum = sHeld + right;
-        if constexpr (st.add2) sum = sum + 2.0f;
-        const F8 dNew = dHeld + st.c * sum;
-        next.push(sHeld, dNew, sink);
-    }
-};
-
-// Samples [First, First + n) of a sequence that arrives vector by vector,
-// written to out as whole vectors (the last one as far as n goes).
-template <int First>
-struct BandWriter {
-    float* out;
-    int32_t n;
-    F8 prev{};
-    int32_t m = 0;  // vectors received
-    ORVA_BODY_INLINE void put(const F8& v) {
-        if (m > 0) emit(m - 1, v);
-        prev = v;
-        ++m;
-    }
-    ORVA_BODY_INLINE void finish() {
-        if (m > 0) emit(m - 1, F8{});
-    }
-    ORVA_BODY_INLINE void emit(int32_t o, const F8& following) {
-        const int32_t first = 8 * o;
-        if (first >= n) return;
-        F8 v;
-        shifted<First>(v, prev, following);
-        if (first + 8 <= n)
-            storeVec(out + first, v);
-        else
-            __builtin_memcpy(out + first, &v, sizeof(float) * size_t(n - first));
-    }
-};
-
 // The strip of a row that a later pair of rows will read: rows lie a
 // plane width apart, which the hardware's own prefetch does not follow.
 inline void prefetchSpan(const float* p, int32_t n) {
@@ -281,6 +183,65 @@ struct RowRing {
     alignas(32) float rows[8][kMaxWindow];
     float* operator()(int32_t p) { return rows[p & 7]; }
 };
+
+// A row's de-interleaved samples for the horizontal pass: s and d, each
+// with zeros before and after the vectors in use (the neighbours of the
+// window's two ends, which like every sample near them lie outside what the
+// blocks write).
+struct RowBands {
+    static constexpr int32_t kPad = 8;
+    alignas(32) float sBuf[kPad + kMaxWindow / 2 + kPad];
+    alignas(32) float dBuf[kPad + kMaxWindow / 2 + kPad];
+    RowBands() {
+        std::memset(sBuf, 0, sizeof sBuf);
+        std::memset(dBuf, 0, sizeof dBuf);
+    }
+    float* s() { return sBuf + kPad; }
+    float* d() { return dBuf + kPad; }
+};
+
+// The horizontal lifting of nv vectors of s and d, one step at a time along
+// the whole row: the vectors of a step do not depend on one another, so
+// they overlap in the processor instead of waiting for the steps of one
+// vector in turn.  A step reads the neighbours one sample off what the step
+// before stored a whole row earlier.
+template <class Wv, bool Forward, int T = 0>
+ORVA_BODY_INLINE inline void liftRow(float* s, float* d, int32_t nv) {
+    if constexpr (T < Wv::nSteps) {
+        constexpr Step st = Forward ? Wv::forward[T] : Wv::inverse[T];
+        // Odd: d[i] += c (s[i] + s[i + 1]); even: s[i] += c (d[i - 1] + d[i]).
+        float* x = st.odd ? d : s;
+        const float* left = st.odd ? s : d - 1;
+        for (int32_t i = 0; i < 8 * nv; i += 8) {
+            F8 a, b, v;
+            loadVec(a, left + i);
+            loadVec(b, left + i + 1);
+            loadVec(v, x + i);
+            F8 sum = a + b;
+            if constexpr (st.add2) sum = sum + 2.0f;
+            v = v + st.c * sum;
+            storeVec(x + i, v);
+        }
+        liftRow<Wv, Forward, T + 1>(s, d, nv);
+    }
+}
+
+// n samples of src, times f, to dst.
+ORVA_BODY_INLINE inline void scaledCopy(float* dst, const float* src, int32_t n, float f, bool scale) {
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        F8 v;
+        loadVec(v, src + i);
+        if (scale) v = v * f;
+        storeVec(dst + i, v);
+    }
+    if (i < n) {
+        F8 v;
+        loadVec(v, src + i);
+        if (scale) v = v * f;
+        __builtin_memcpy(dst + i, &v, sizeof(float) * size_t(n - i));
+    }
+}
 
 template <class Wv, bool Forward, int I, int Active>
 ORVA_BODY_INLINE inline void liftColumn(F8 (&v)[Active + 2]) {
@@ -389,6 +350,7 @@ struct ForwardKernel : LevelArgs {
         const int32_t y0 = strip.y0, y1 = strip.y1;
         const Bands bands(out, w, h);
         RowRing row;
+        RowBands split;
         const float low = Wv::scaled ? k * Wv::lowNorm : 1.0f;
         const float high = Wv::scaled ? invK * Wv::highNorm : 1.0f;
         const int32_t start = y0 - AL;
@@ -413,7 +375,7 @@ struct ForwardKernel : LevelArgs {
                 const float vertical = h > 1 ? (lowRow ? low : high) : k;  // a column of one sample: k
                 float* sOut = (lowRow ? bands.ll : bands.lh) + int64_t(y >> 1) * bands.sw;
                 float* dOut = (lowRow ? bands.hl : bands.hh) + int64_t(y >> 1) * bands.dw;
-                horizontal(row(y), win, vertical, low, high, sOut, dOut, bands);
+                horizontal(row(y), win, vertical, low, high, sOut, dOut, bands, split);
             }
         }
     }
@@ -441,39 +403,29 @@ struct ForwardKernel : LevelArgs {
     // The vertical normalisation of the row (9/7), the horizontal pass and
     // the normalisation of both outputs, into the block's band rows.
     ORVA_BODY_INLINE void horizontal(const float* row, const Window& win, float vertical, float low, float high,
-                                     float* sOut, float* dOut, const Bands& bands) const {
+                                     float* sOut, float* dOut, const Bands& bands, RowBands& split) const {
         const int32_t k0 = win.x0 / 2;  // window index AL / 2 is output k0
-        BandWriter<AL / 2> sw{sOut + k0, std::min<int32_t>(bands.sw, win.x1 / 2 + (win.x1 & 1)) - k0};
-        BandWriter<AL / 2> dw{dOut + k0, std::min<int32_t>(bands.dw, win.x1 / 2) - k0};
+        const int32_t sn = std::min<int32_t>(bands.sw, win.x1 / 2 + (win.x1 & 1)) - k0;
+        const int32_t dn = std::min<int32_t>(bands.dw, win.x1 / 2) - k0;
         const bool lift = w > 1;
-        LiftFrom<Wv, true, 0> pipe;
-        auto sink = [&](const F8& s, const F8& d) ORVA_BODY_INLINE {
-            if (Wv::scaled) {
-                sw.put(s * (lift ? low : k));  // a row of one sample: k
-                dw.put(d * high);
-            } else {
-                sw.put(s);
-                dw.put(d);
-            }
-        };
+        float* s = split.s();
+        float* d = split.d();
         for (int32_t m = 0; m < win.nv; ++m) {
             F8 a, b;
             loadVec(a, row + 16 * m);
             loadVec(b, row + 16 * m + 8);
-            F8 s = __builtin_shuffle(a, b, I8{0, 2, 4, 6, 8, 10, 12, 14});
-            F8 d = __builtin_shuffle(a, b, I8{1, 3, 5, 7, 9, 11, 13, 15});
+            F8 sv = __builtin_shuffle(a, b, I8{0, 2, 4, 6, 8, 10, 12, 14});
+            F8 dv = __builtin_shuffle(a, b, I8{1, 3, 5, 7, 9, 11, 13, 15});
             if (Wv::scaled) {
-                s = s * vertical;
-                d = d * vertical;
+                sv = sv * vertical;
+                dv = dv * vertical;
             }
-            if (lift)
-                pipe.push(s, d, sink);
-            else
-                sink(s, d);
+            storeVec(s + 8 * m, sv);
+            storeVec(d + 8 * m, dv);
         }
-        if (lift) pipe.flush(sink);
-        sw.finish();
-        dw.finish();
+        if (lift) liftRow<Wv, true>(s, d, win.nv);
+        scaledCopy(sOut + k0, s + AL / 2, sn, lift ? low : k, Wv::scaled);  // a row of one sample: k
+        scaledCopy(dOut + k0, d + AL / 2, dn, high, Wv::scaled);
     }
 };
 
@@ -500,6 +452,7 @@ struct InverseKernel : LevelArgs {
         const int32_t y0 = strip.y0, y1 = strip.y1;
         const Bands bands(const_cast<float*>(in), w, h);
         RowRing row;
+        RowBands split;
         const float low = Wv::scaled ? invK * Wv::highNorm : 1.0f;
         const float high = Wv::scaled ? k * Wv::lowNorm : 1.0f;
         const int32_t start = y0 - AL;
@@ -518,8 +471,8 @@ struct InverseKernel : LevelArgs {
             prefetchBandRows(bands, fold(q + 7, h), win);
             // Row start is never a neighbour: the steps that would read it
             // are not yet due when its neighbours are in.
-            if (q > start) horizontalRow(row(q), fold(q, h), win, bands, sCols, dCols, h > 1 ? low : invK);
-            horizontalRow(row(q + 1), fold(q + 1, h), win, bands, sCols, dCols, h > 1 ? high : invK);
+            if (q > start) horizontalRow(row(q), fold(q, h), win, bands, sCols, dCols, h > 1 ? low : invK, split);
+            horizontalRow(row(q + 1), fold(q + 1, h), win, bands, sCols, dCols, h > 1 ? high : invK, split);
             if (h > 1) liftPair<Wv, false>(row, q + 1, (q - start) / 2, lanes);  // step I undoes position q - I
             for (int32_t y = std::max(q - N + 1, y0); y <= q - N + 2 && y < y1; ++y)
                 storeOutput(out + int64_t(y) * w + win.x0, row(y), win.x1 - win.x0, lanes);
@@ -539,47 +492,50 @@ struct InverseKernel : LevelArgs {
     // multiplied by its vertical normalisation (9/7); the lanes past the
     // window are padding.
     ORVA_BODY_INLINE void horizontalRow(float* dst, int32_t y, const Window& win, const Bands& bands,
-                                        const SequenceMap& sCols, const SequenceMap& dCols, float vertical) const {
+                                        const SequenceMap& sCols, const SequenceMap& dCols, float vertical,
+                                        RowBands& split) const {
         const bool lowRow = (y & 1) == 0;
         const float* sRow = (lowRow ? bands.ll : bands.lh) + int64_t(y >> 1) * bands.sw;
         const float* dRow = (lowRow ? bands.hl : bands.hh) + int64_t(y >> 1) * bands.dw;
         const bool lift = w > 1;
         const int32_t nh = win.n / 2;
-        int32_t m = 0;
-        auto sink = [&](const F8& s, const F8& d) ORVA_BODY_INLINE {
-            F8 lo = __builtin_shuffle(s, d, I8{0, 8, 1, 9, 2, 10, 3, 11});
-            F8 hi = __builtin_shuffle(s, d, I8{4, 12, 5, 13, 6, 14, 7, 15});
+        float* s = split.s();
+        float* d = split.d();
+        for (int32_t j = 0; j < win.nv; ++j) {
+            const int32_t i0 = 8 * j;
+            F8 sv, dv;
+            if (sCols.permuted && dCols.permuted) {
+                sCols.load(sv, sRow, j);
+                dCols.load(dv, dRow, j);
+            } else {  // a row of fewer than 16 samples
+                gathered(sv, [&](int l) { return i0 + l < nh ? sample(sRow, dRow, win.base + 2 * (i0 + l)) : 0.0f; });
+                gathered(dv, [&](int l) { return i0 + l < nh ? sample(sRow, dRow, win.base + 2 * (i0 + l) + 1) : 0.0f; });
+            }
+            if (Wv::scaled) {
+                if (lift) {
+                    sv = sv * (invK * Wv::highNorm);
+                    dv = dv * (k * Wv::lowNorm);
+                } else {
+                    sv = sv * invK;  // a row of one sample
+                }
+            }
+            storeVec(s + i0, sv);
+            storeVec(d + i0, dv);
+        }
+        if (lift) liftRow<Wv, false>(s, d, win.nv);
+        for (int32_t m = 0; m < win.nv; ++m) {
+            F8 sv, dv;
+            loadVec(sv, s + 8 * m);
+            loadVec(dv, d + 8 * m);
+            F8 lo = __builtin_shuffle(sv, dv, I8{0, 8, 1, 9, 2, 10, 3, 11});
+            F8 hi = __builtin_shuffle(sv, dv, I8{4, 12, 5, 13, 6, 14, 7, 15});
             if (Wv::scaled) {
                 lo = lo * vertical;
                 hi = hi * vertical;
             }
             storeVec(dst + 16 * m, lo);
             storeVec(dst + 16 * m + 8, hi);
-            ++m;
-        };
-        LiftFrom<Wv, false, 0> pipe;
-        for (int32_t j = 0; j < win.nv; ++j) {
-            const int32_t i0 = 8 * j;
-            F8 s, d;
-            if (sCols.permuted && dCols.permuted) {
-                sCols.load(s, sRow, j);
-                dCols.load(d, dRow, j);
-            } else {  // a row of fewer than 16 samples
-                gathered(s, [&](int l) { return i0 + l < nh ? sample(sRow, dRow, win.base + 2 * (i0 + l)) : 0.0f; });
-                gathered(d, [&](int l) { return i0 + l < nh ? sample(sRow, dRow, win.base + 2 * (i0 + l) + 1) : 0.0f; });
-            }
-            if (lift) {
-                if (Wv::scaled) {
-                    s = s * (invK * Wv::highNorm);
-                    d = d * (k * Wv::lowNorm);
-                }
-                pipe.push(s, d, sink);
-            } else {
-                if (Wv::scaled) s = s * invK;  // a row of one sample
-                sink(s, d);
-            }
         }
-        if (lift) pipe.flush(sink);
     }
 
     // The band sample at window position p, folded into the row.

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "cpudispatch.h"
 #include "denoise_fixture.h"
 #include "dwt.h"
 #include "dwt_reference.h"
@@ -76,6 +77,38 @@ TEST_F(DenoiseDwtTest, EveryLevelMatchesWholePlaneLiftingBitForBit) {
             }
         }
     }
+}
+
+TEST_F(DenoiseDwtTest, TheBaselineBodyMatchesTheVectorBodyAndWholePlaneLifting) {
+    struct BaselineForced {
+        explicit BaselineForced(bool on) { forceBaselineCpu(on); }
+        ~BaselineForced() { forceBaselineCpu(false); }
+    };
+    // Short and tall planes (one block row and several), narrow and wide
+    // ones (one walk, several walks along a block row), odd sizes.
+    const Size sizes[] = {{3, 3}, {17, 5}, {65, 9}, {129, 200}, {600, 131}, {1100, 21}};
+    for (const WaveletCase& wc : kWavelets)
+        for (const Size& s : sizes) {
+            const std::string what = std::string(wc.name) + " " + std::to_string(s.w) + " x " + std::to_string(s.h);
+            const std::vector<float> input = testPlane(s.w, s.h, uint32_t(s.w * 7 + s.h));
+            const size_t n = input.size();
+            const std::vector<float> want = ref::forward(input, s.w, s.h, 2, wc.wavelet);
+            std::vector<float> bands[2], planes[2];
+            for (int baseline = 0; baseline < 2; ++baseline) {
+                DeviceFloats plane(input), coefficients(n), back(n);
+                {
+                    const BaselineForced forced(baseline == 1);
+                    wc.forward(plane.get(), coefficients.get(), s.w, s.h, 2);
+                    bands[baseline] = coefficients.download();
+                    wc.inverse(coefficients.get(), back.get(), s.w, s.h, 2);
+                }
+                planes[baseline] = back.download();
+            }
+            expectSameBits(bands[1], bands[0], what + " baseline forward");
+            expectSameBits(planes[1], planes[0], what + " baseline inverse");
+            expectSameBits(bands[1], want, what + " forward");
+            expectSameBits(planes[1], ref::inverse(want, s.w, s.h, 2, wc.wavelet), what + " inverse");
+        }
 }
 
 TEST_F(DenoiseDwtTest, NothingOutsideThePlanesIsReadOrWritten) {
