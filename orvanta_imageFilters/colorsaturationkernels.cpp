@@ -171,6 +171,10 @@ ORVA_SAT_AVX2 __m256 combine8(const CurvesAvx2& k, int i, __m256 a, __m256 e) {
 struct alignas(32) HsvSpan {
     float comp[3][kSpan];  // hue fraction, saturation, value
     float e[3][kSpan];
+    // A curve's positions: entry j (at most 1022), the fraction past it, and
+    // whether the position is the last entry (all bits set).
+    alignas(32) uint32_t j[kSpan];
+    float phi[kSpan], end[kSpan];
 };
 alignas(32) constexpr float kZeros[kSpan] = {};
 
@@ -193,15 +197,20 @@ ORVA_SAT_AVX2 void curveValues8(const CurvesAvx2& k, HsvSpan& t, unsigned n) {
     const __m256 last = _mm256_set1_ps(float(kEntries - 1)), one = _mm256_set1_ps(1.0f);
     for (int c = 0; c < 3; ++c) {
         const float* at = k.channel[c] < 3 ? t.comp[k.channel[c]] : kZeros;  // another code indexes with 0
-        const float* curve = k.c[c];
-        const auto pair = [curve](uint32_t j) { return reinterpret_cast<const double*>(curve + j); };
+        // The positions first, then the reads and the interpolation: the
+        // reads then wait only for the loads of their entry numbers.
         for (unsigned i = 0; i < n; i += 8) {
             const __m256 q = _mm256_mul_ps(_mm256_load_ps(at + i), last);
             const __m256 fj = hv::truncate(q);
-            const __m256 phi = _mm256_sub_ps(q, fj);
-            alignas(32) uint32_t j[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(j),
+            _mm256_store_ps(t.phi + i, _mm256_sub_ps(q, fj));
+            _mm256_store_ps(t.end + i, _mm256_cmp_ps(fj, last, _CMP_GE_OQ));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(t.j + i),
                                _mm256_min_epi32(_mm256_cvttps_epi32(fj), _mm256_set1_epi32(int(kEntries) - 2)));
+        }
+        const float* curve = k.c[c];
+        const auto pair = [curve](uint32_t j) { return reinterpret_cast<const double*>(curve + j); };
+        for (unsigned i = 0; i < n; i += 8) {
+            const uint32_t* j = t.j + i;
             // The pairs of lanes 0 1 4 5 in a, 2 3 6 7 in b: the in-lane
             // shuffles then give the lanes in order.
             const __m128d a01 = _mm_loadh_pd(_mm_load_sd(pair(j[0])), pair(j[1]));
@@ -212,8 +221,9 @@ ORVA_SAT_AVX2 void curveValues8(const CurvesAvx2& k, HsvSpan& t, unsigned n) {
             const __m256 b = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(b23), b67, 1));
             const __m256 lo = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
             const __m256 hi = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m256 phi = _mm256_load_ps(t.phi + i);
             const __m256 v = _mm256_add_ps(_mm256_mul_ps(lo, _mm256_sub_ps(one, phi)), _mm256_mul_ps(hi, phi));
-            _mm256_store_ps(t.e[c] + i, _mm256_blendv_ps(v, hi, _mm256_cmp_ps(fj, last, _CMP_GE_OQ)));
+            _mm256_store_ps(t.e[c] + i, _mm256_blendv_ps(v, hi, _mm256_load_ps(t.end + i)));
         }
     }
 }
