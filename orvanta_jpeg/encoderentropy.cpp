@@ -66,6 +66,25 @@ inline uint64_t nonzeroMask(const int16_t* c) {
 #endif
 }
 
+#if ORVA_ENTROPY_AVX2
+// nonzeroMask of count consecutive blocks, 32 coefficients to a compare.
+__attribute__((target("avx2"))) void nonzeroMasksAvx2(const int16_t* c, uint32_t count, uint64_t* masks) {
+    const __m256i zero = _mm256_setzero_si256();
+    for (uint32_t b = 0; b < count; ++b, c += 64) {
+        uint64_t zeros = 0;
+        for (int h = 0; h < 2; ++h) {
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + 32 * h));
+            const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + 32 * h + 16));
+            // The byte pack works within the 128-bit halves: put the quarters back in order.
+            const __m256i p = _mm256_permute4x64_epi64(
+                _mm256_packs_epi16(_mm256_cmpeq_epi16(x, zero), _mm256_cmpeq_epi16(y, zero)), 0xD8);
+            zeros |= uint64_t(uint32_t(_mm256_movemask_epi8(p))) << (32 * h);
+        }
+        masks[b] = ~zeros;
+    }
+}
+#endif
+
 template <uint32_t Fmt>
 struct RleKernel {
     const int16_t* coefficients;
@@ -88,7 +107,17 @@ struct RleKernel {
                 const char* c0 = reinterpret_cast<const char*>(coefficients + start * 64);
                 for (uint64_t o = 0; o < (end - start) * 128; o += 64) __builtin_prefetch(c0 + o);
             }
-            for (uint32_t b = 0; b < groupBlocks && start + b < blocks; ++b) {
+            const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(groupBlocks, blocks - start));
+            uint64_t masks[64];  // at most 32 blocks to a group; a longer one takes its masks a block at a time
+            const bool batched = count <= 64;
+#if ORVA_ENTROPY_AVX2
+            if (batched && cpuHasAvx2())
+                nonzeroMasksAvx2(coefficients + start * 64, count, masks);
+            else
+#endif
+            if (batched)
+                for (uint32_t b = 0; b < count; ++b) masks[b] = nonzeroMask(coefficients + (start + b) * 64);
+            for (uint32_t b = 0; b < count; ++b) {
                 const uint32_t pos = b % S::blocksPerMcu;
                 const uint32_t lumaBit = S::luma(pos) ? kTokenLuma : 0u;
                 const uint32_t back = S::predictor[pos];
@@ -96,7 +125,7 @@ struct RleKernel {
                 const uint16_t diff = static_cast<uint16_t>(dc[start + b] - pred);
                 out[n++] = kTokenDc | lumaBit | diff;
                 const int16_t* c = coefficients + (start + b) * 64;
-                uint64_t mask = nonzeroMask(c) & ~uint64_t(1);
+                uint64_t mask = (batched ? masks[b] : nonzeroMask(c)) & ~uint64_t(1);
                 uint32_t prev = 0;
                 while (mask) {
                     const uint32_t k = static_cast<uint32_t>(__builtin_ctzll(mask));
