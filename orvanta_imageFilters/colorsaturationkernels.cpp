@@ -178,12 +178,18 @@ struct alignas(32) HsvSpan {
 };
 alignas(32) constexpr float kZeros[kSpan] = {};
 
-ORVA_SAT_AVX2 void toHsv8(HsvSpan& t, unsigned i, __m256 r, __m256 g, __m256 b) {
+// Pixels [0, n) of fractions r, g, b in comp[0..2] (n a multiple of 8) to
+// hue fractions, saturations and values, in place.
+ORVA_SAT_AVX2 void toHsvSpan8(HsvSpan& t, unsigned n) {
     namespace hv = hsvcolor::avx2;
-    const hv::Range c = hv::rangeOf(r, g, b);
-    _mm256_store_ps(t.comp[0] + i, hv::hueOf(r, g, b, c));
-    _mm256_store_ps(t.comp[1] + i, hv::hsvSaturation(c));
-    _mm256_store_ps(t.comp[2] + i, c.max);
+    for (unsigned i = 0; i < n; i += 8) {
+        const __m256 r = _mm256_load_ps(t.comp[0] + i), g = _mm256_load_ps(t.comp[1] + i),
+                     b = _mm256_load_ps(t.comp[2] + i);
+        const hv::Range c = hv::rangeOf(r, g, b);
+        _mm256_store_ps(t.comp[0] + i, hv::hueOf(r, g, b, c));
+        _mm256_store_ps(t.comp[1] + i, hv::hsvSaturation(c));
+        _mm256_store_ps(t.comp[2] + i, c.max);
+    }
 }
 
 // curvePosition and curveValue for pixels [0, n), n a multiple of 8.  The
@@ -228,18 +234,26 @@ ORVA_SAT_AVX2 void curveValues8(const CurvesAvx2& k, HsvSpan& t, unsigned n) {
     }
 }
 
-// Pixels i .. i + 7 back to codes: of 0..2^bits (scale), the caller
-// saturating them at 2^bits - 1 (toCodeOfFraction: the channels are in
-// [0, 1]).
-ORVA_SAT_AVX2 void fromHsv8(const CurvesAvx2& k, const HsvSpan& t, unsigned i, __m256 scale, __m256i out[3]) {
+// The components combined with the curve values, wrapped and clamped, for
+// pixels [0, n), n a multiple of 8: in place of the curve values.
+ORVA_SAT_AVX2 void combineSpan8(const CurvesAvx2& k, HsvSpan& t, unsigned n) {
     namespace hv = hsvcolor::avx2;
-    const __m256 h = _mm256_load_ps(t.comp[0] + i), s = _mm256_load_ps(t.comp[1] + i),
-                 x = _mm256_load_ps(t.comp[2] + i);
-    const __m256 h2 =
-        hv::wrapDegrees(combine8(k, 0, _mm256_mul_ps(_mm256_set1_ps(360.0f), h), _mm256_load_ps(t.e[0] + i)));
-    const __m256 s2 = hv::clamp01(combine8(k, 1, s, _mm256_load_ps(t.e[1] + i)));
-    const __m256 x2 = hv::clamp01(combine8(k, 2, x, _mm256_load_ps(t.e[2] + i)));
-    const hv::Rgb o = hv::hsvToRgb(h2, s2, x2);
+    for (unsigned i = 0; i < n; i += 8) {
+        const __m256 h = _mm256_load_ps(t.comp[0] + i), s = _mm256_load_ps(t.comp[1] + i),
+                     x = _mm256_load_ps(t.comp[2] + i);
+        _mm256_store_ps(t.e[0] + i, hv::wrapDegrees(combine8(k, 0, _mm256_mul_ps(_mm256_set1_ps(360.0f), h),
+                                                             _mm256_load_ps(t.e[0] + i))));
+        _mm256_store_ps(t.e[1] + i, hv::clamp01(combine8(k, 1, s, _mm256_load_ps(t.e[1] + i))));
+        _mm256_store_ps(t.e[2] + i, hv::clamp01(combine8(k, 2, x, _mm256_load_ps(t.e[2] + i))));
+    }
+}
+
+// Pixels i .. i + 7 of combineSpan8's results back to codes: of 0..2^bits
+// (scale), the caller saturating them at 2^bits - 1 (toCodeOfFraction:
+// the channels are in [0, 1]).
+ORVA_SAT_AVX2 void fromHsv8(const HsvSpan& t, unsigned i, __m256 scale, __m256i out[3]) {
+    namespace hv = hsvcolor::avx2;
+    const hv::Rgb o = hv::hsvToRgb(_mm256_load_ps(t.e[0] + i), _mm256_load_ps(t.e[1] + i), _mm256_load_ps(t.e[2] + i));
     out[0] = hv::toCodeOfFraction(_mm256_mul_ps(o.r, scale));
     out[1] = hv::toCodeOfFraction(_mm256_mul_ps(o.g, scale));
     out[2] = hv::toCodeOfFraction(_mm256_mul_ps(o.b, scale));
@@ -293,12 +307,14 @@ __attribute__((target("avx2"))) void saturateRgb8Avx2(const Curves& curves, cons
         for (unsigned g = 0; g < groups; ++g) {
             __m256 f[3];
             loadRgb8(g < whole ? s + 24 * g : last, f);
-            toHsv8(t, 8 * g, f[0], f[1], f[2]);
+            for (int c = 0; c < 3; ++c) _mm256_store_ps(t.comp[c] + 8 * g, f[c]);
         }
+        toHsvSpan8(t, 8 * groups);
         curveValues8(k, t, 8 * groups);
+        combineSpan8(k, t, 8 * groups);
         for (unsigned g = 0; g < groups; ++g) {
             __m256i o[3];
-            fromHsv8(k, t, 8 * g, scale, o);
+            fromHsv8(t, 8 * g, scale, o);
             storeRgb8(g < whole ? d + 24 * g : last, o);
         }
         if (whole < groups) std::memcpy(d + 24 * whole, last, m - 24 * whole);
@@ -329,12 +345,14 @@ __attribute__((target("avx2"))) void saturatePlanarAvx2(const Curves& curves, co
                 const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), mask);
                 f[c] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(v)), norm);
             }
-            toHsv8(t, 8 * g, f[0], f[1], f[2]);
+            for (int c = 0; c < 3; ++c) _mm256_store_ps(t.comp[c] + 8 * g, f[c]);
         }
+        toHsvSpan8(t, 8 * groups);
         curveValues8(k, t, 8 * groups);
+        combineSpan8(k, t, 8 * groups);
         for (unsigned g = 0; g < groups; ++g) {
             __m256i o[3];
-            fromHsv8(k, t, 8 * g, scale, o);
+            fromHsv8(t, 8 * g, scale, o);
             for (int c = 0; c < 3; ++c) {
                 // 2^bits as 2^bits - 1: the minimum for 12 bits, the packing's saturation for 16.
                 const __m256i code = Bits < 16 ? _mm256_min_epi32(o[c], top) : o[c];
