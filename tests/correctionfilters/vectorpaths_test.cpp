@@ -68,7 +68,7 @@ struct MatrixCase {
 void expectRgb8Agrees(const MatrixCase& c, uint32_t w, uint32_t h, uint32_t offset) {
     SCOPED_TRACE(testing::Message() << c.what << ", " << w << " x " << h << ", offset " << offset);
     const uint32_t pitch = (3 * w + 7) / 4 * 4 + 4 + 32 * (offset % 2);
-    std::vector<uint8_t> src(size_t(pitch) * h + kGuardBytes);
+    std::vector<uint8_t> src(size_t(pitch) * h);  // exactly the rows: a read past them is a fault
     fillRandom(src.data(), src.size(), w * 7 + h);
     const size_t bytes = offset + size_t(pitch) * h + kGuardBytes;
     Aligned vectorOut(bytes), scalarOut(bytes);
@@ -164,7 +164,7 @@ void expectBadPixelAgrees(uint32_t format, uint32_t pattern, const TableCase& ta
     const size_t size = format == ORVA_I8 ? 1 : 2;
     const uint32_t bits = format == ORVA_I8 ? 8 : surfaceBitsPerChannel(format);
     const uint32_t pitch = uint32_t((size * w + 3) / 4 * 4 + 8 + 64 * (offset % 2));
-    std::vector<uint8_t> src(size_t(pitch) * h + kGuardBytes);
+    std::vector<uint8_t> src(size_t(pitch) * h);  // exactly the rows: a read past them is a fault
     if (size == 1) fillRaw(src.data(), pitch, w, h, bits, w * 5 + h + pattern);
     else fillRaw(reinterpret_cast<uint16_t*>(src.data()), pitch / 2, w, h, bits, w * 5 + h + pattern);
     const std::vector<float> t = tableOf(table);
