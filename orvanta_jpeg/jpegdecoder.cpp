@@ -188,6 +188,9 @@ private:
         reserve(device, errorDevice, 1);
         deviceBytes += device.size;
         allocateTraced(device);
+        // Every page of the planes, streams and the surface mapped here, at
+        // creation, and not by the first decode.
+        clearBytesAsync(reinterpret_cast<void*>(device.base), device.size, globalStream());
 
         reserve(pinned, staging, streamCapacity);
         reserve(pinned, hostQuant, 1);
@@ -198,6 +201,7 @@ private:
         reserve(pinned, standardSeparator, 1);
         reserve(pinned, hostError, 1);
         pinned.allocate();
+        std::memset(reinterpret_cast<void*>(pinned.base), 0, pinned.size);
 
         std::memset(cachedSet.data(), 0, cachedSet.bytes());
         customSeparator.data()->rebuild = 1;
