@@ -69,6 +69,9 @@ struct DfpdPairTile {
     static A at(const E (&a)[R][RW], int j, int q) { return loadVector<A>(&a[slot<R>(j)][q + N]); }
     template <int R>
     static void put(E (&a)[R][RW], int j, int q, const A& v) { storeVector(&a[slot<R>(j)][q + N], v); }
+    // Pair q of row j, one element.
+    template <int R>
+    static E& cell(E (&a)[R][RW], int j, int q) { return a[slot<R>(j)][q + N]; }
     // Every stage computes whole rows, pairs 0 .. TP - 1, and reads the
     // previous stage's rows from pair -1 to pair TP: those two are 0.  A
     // ring tile sets them once for all its rows (clearEdges), no stage
