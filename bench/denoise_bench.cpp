@@ -7,7 +7,8 @@
 //    (bench/denoise_pywt.py runs pywt.dwt2 / idwt2 and numpy thresholding
 //    of the same frame on one thread).
 // The two sides of a ratio run interleaved, round by round; the counters
-// are medians.  Run with --benchmark_repetitions=1.
+// are medians, beside the machine's one-minute load average (load1).  Run
+// with --benchmark_repetitions=1.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "dwt.h"
+#include "load_average.h"
 #include "gpurt/gpurt.h"
 #include "gpurt/gpurt_control.h"
 #include "memspace.h"
@@ -109,6 +111,7 @@ void BM_LevelPairVsCopy(benchmark::State& state) {
     state.counters["ours_ms"] = median(ours);
     state.counters["copy_ms"] = median(copy);
     state.counters["ratio"] = median(ours) / median(copy);
+    state.counters["load1"] = benchload::oneMinute();
     gpurt::control::setWorkerThreads(0);
 }
 
@@ -159,6 +162,7 @@ void BM_DenoiseFrame(benchmark::State& state) {
     for (auto _ : state) times.push_back(state.range(0) == 1 ? cpuMillis(frame) : millis(frame));
     state.counters["frame_ms"] = median(times);  // one worker: thread CPU time
     state.counters["device_MiB"] = double(f.allocated) / (1024.0 * 1024.0);
+    state.counters["load1"] = benchload::oneMinute();
     gpurt::control::setWorkerThreads(0);
 }
 

@@ -30,7 +30,7 @@ void launchInverseDwtCdf97(float* coefficients, float* plane, int32_t width, int
 
 // The block rows a level of height h is walked in: steps windows of R rows
 // per block, grid (ceil(w / 64), ceil(h / (R * steps))), with up to 15
-// block rows of at least 64 rows (one for a plane of fewer than 128 rows).
+// block rows of at least 32 rows (one for a plane of fewer than 64 rows).
 struct DwtGrid {
     uint32_t steps, gridX, gridY;
 };

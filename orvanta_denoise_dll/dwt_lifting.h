@@ -83,8 +83,8 @@ ORVA_BODY_INLINE inline void storeVec(float* p, const F8& v) { __builtin_memcpy(
 // Lanes Offset .. Offset + 7 of the pair (a, b).
 template <int Offset>
 ORVA_BODY_INLINE inline void shifted(F8& out, const F8& a, const F8& b) {
-    out = __builtin_shuffle(a, b, I8{Offset, Offset + 1, Offset + 2, Offset + 3, Offset + 4, Offset + 5, Offset + 6,
-                                     Offset + 7});
+    out = __builtin_shufflevector(a, b, Offset, Offset + 1, Offset + 2, Offset + 3, Offset + 4, Offset + 5, Offset + 6,
+                                  Offset + 7);
 }
 
 // Lane l of gathered(f) is f(l).
@@ -146,7 +146,12 @@ struct SequenceMap {
         const Edge& e = edges[j < first ? j : first + (j - last)];
         F8 t;
         loadVec(t, row + e.lo);
+#if defined(__clang__)
+        t = F8{t[e.index[0]], t[e.index[1]], t[e.index[2]], t[e.index[3]],
+               t[e.index[4]], t[e.index[5]], t[e.index[6]], t[e.index[7]]};
+#else
         t = __builtin_shuffle(t, e.index);
+#endif
         v = (F8)((I8)t & e.keep);
     }
 };
@@ -414,8 +419,8 @@ struct ForwardKernel : LevelArgs {
             F8 a, b;
             loadVec(a, row + 16 * m);
             loadVec(b, row + 16 * m + 8);
-            F8 sv = __builtin_shuffle(a, b, I8{0, 2, 4, 6, 8, 10, 12, 14});
-            F8 dv = __builtin_shuffle(a, b, I8{1, 3, 5, 7, 9, 11, 13, 15});
+            F8 sv = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+            F8 dv = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
             if (Wv::scaled) {
                 sv = sv * vertical;
                 dv = dv * vertical;
@@ -527,8 +532,8 @@ struct InverseKernel : LevelArgs {
             F8 sv, dv;
             loadVec(sv, s + 8 * m);
             loadVec(dv, d + 8 * m);
-            F8 lo = __builtin_shuffle(sv, dv, I8{0, 8, 1, 9, 2, 10, 3, 11});
-            F8 hi = __builtin_shuffle(sv, dv, I8{4, 12, 5, 13, 6, 14, 7, 15});
+            F8 lo = __builtin_shufflevector(sv, dv, 0, 8, 1, 9, 2, 10, 3, 11);
+            F8 hi = __builtin_shufflevector(sv, dv, 4, 12, 5, 13, 6, 14, 7, 15);
             if (Wv::scaled) {
                 lo = lo * vertical;
                 hi = hi * vertical;
