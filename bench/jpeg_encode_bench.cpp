@@ -5,7 +5,8 @@
 // on 8 threads, each compressing one of 8 horizontal strips of the frame, one
 // after the other, so that all see the same load; the counters are medians,
 // the ratios peer time / Orvanta time (above 1: Orvanta faster), the load the
-// one-minute load average, and the encoder's device memory.
+// one-minute load average, and the encoder's device memory; the create and
+// the first encode are timed once, apart.
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
@@ -84,7 +85,9 @@ void encodeSideBySide(benchmark::State& state, Frame frame, uint32_t jpegFmt, in
     gpurt::control::setWorkerThreads(workers);
     Source src(px);
     orvaJpegEncoderHandle_t enc = nullptr;
-    if (orvaJpegEncoderCreate(&enc, kW, kH, &src.buf) != ORVA_OK) {
+    orvaStatus_t created = ORVA_OK;
+    const double createMs = benchside::millis([&] { created = orvaJpegEncoderCreate(&enc, kW, kH, &src.buf); });
+    if (created != ORVA_OK) {
         state.SkipWithError("create failed");
         return;
     }
@@ -96,7 +99,7 @@ void encodeSideBySide(benchmark::State& state, Frame frame, uint32_t jpegFmt, in
         info.h_Bytestream = out.data();
         return orvaJpegEncode(enc, kQuality, &info) == ORVA_OK;
     };
-    encode();  // first touch of the encoder's memory
+    const double firstMs = benchside::millis(encode);  // once, not in the medians
     const int strips = workers == 1 ? 0 : 8;
     const uint32_t stripRows = kH / 8;
     TurboStrip whole(kH, sub);
@@ -131,6 +134,8 @@ void encodeSideBySide(benchmark::State& state, Frame frame, uint32_t jpegFmt, in
         state.counters["vs tj 8 strips"] = t8 / o;
     }
     state.counters["bytes"] = info.bytestreamSize;
+    state.counters["create ms"] = createMs;
+    state.counters["first encode ms"] = firstMs;
     state.counters["device MB"] = deviceBytes / 1e6;
     state.counters["load"] = benchload::oneMinute();
 }
