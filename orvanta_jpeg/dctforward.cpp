@@ -543,6 +543,10 @@ struct DctTileKernel {
                         const uint8_t* line = a.planes[0] + uint64_t(std::min(py + r, a.height - 1)) * a.pitch;
                         if (inside) {
                             rows[r] = line + uint64_t(px) * pixelBytes;
+                            // The same row two or three MCUs on: in the cache
+                            // when its MCU comes (prefetches past the row do
+                            // not fault).
+                            __builtin_prefetch(rows[r] + 128);
                             continue;
                         }
                         for (uint32_t i = 0; i < mcuW; ++i)
