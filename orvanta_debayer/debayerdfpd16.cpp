@@ -67,7 +67,9 @@ struct MenonGpuGrGbKernel16 {
                 for (int c = 0; c < kCells; c += Tile::N) {
                     const vi32x8 green = Tile::at(t.Sx, j, q + c) - Tile::at(t.dd, j, q + c);
                     storeVector(g + c, __builtin_convertvector(green, vu16x8));
-                    storeVector(d + c, __builtin_convertvector(Tile::at(t.dm, j, q + c) & 1, vu8x8));
+                    // Narrowed in two steps (one step takes the lanes apart).
+                    const vu16x8 d16 = __builtin_convertvector(Tile::at(t.dm, j, q + c) & 1, vu16x8);
+                    storeVector(d + c, __builtin_convertvector(d16, vu8x8));
                 }
                 return;
             }
@@ -165,22 +167,24 @@ struct MenonGpuRgbKernel16 {
             const uint8_t* dRow;
             uint64_t cells;
             cellRow(j, gRow, dRow, cells);
-            if (cj0 >= 0 && uint64_t(cj0 + TP) <= cells) {
-                for (int q = 0; q < TP; q += Tile::N) {
+            // Vectors of cells inside the planes' rows straight from them,
+            // the others cell by cell (cells outside read as 0).
+            for (int q = 0; q < TP; q += Tile::N) {
+                if (cj0 + q >= 0 && uint64_t(cj0 + q + Tile::N) <= cells) {
                     const vi32x8 green = __builtin_convertvector(loadVector<vu16x8>(gRow + cj0 + q), vi32x8);
                     const vu16x8 d16 = __builtin_convertvector(loadVector<vu8x8>(dRow + cj0 + q), vu16x8);
                     const vi32x8 d = __builtin_convertvector(d16, vi32x8);
                     Tile::put(t.dd, j, q, Tile::at(t.Sx, j, q) - green);
                     Tile::put(t.dm, j, q, -d);
+                    continue;
                 }
-                return;
-            }
-            for (int q = 0; q < TP; ++q) {
-                const int64_t c = cj0 + q;
-                const bool inside = c >= 0 && uint64_t(c) < cells;
-                const int32_t green = inside ? gRow[c] : 0, d = inside ? dRow[c] : 0;
-                Tile::cell(t.dd, j, q) = Tile::cell(t.Sx, j, q) - green;
-                Tile::cell(t.dm, j, q) = -d;
+                for (int k = q; k < q + Tile::N; ++k) {
+                    const int64_t c = cj0 + k;
+                    const bool inside = c >= 0 && uint64_t(c) < cells;
+                    const int32_t green = inside ? gRow[c] : 0, d = inside ? dRow[c] : 0;
+                    Tile::cell(t.dd, j, k) = Tile::cell(t.Sx, j, k) - green;
+                    Tile::cell(t.dm, j, k) = -d;
+                }
             }
         };
         // Cells of a row ahead, for prefetches (rows past the planes' last
