@@ -112,8 +112,9 @@ inline int toCode(float scaled, int maxCode) {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same functions on eight samples at once (AVX2), for callers compiled
-// for it: the same operations in the same order, each select a blend, so
-// that every lane gives the bits of the functions above.
+// for it: the same arithmetic in the same order, each select a blend, so
+// that every lane gives the bits of the functions above (hsvToRgb and
+// toCodeOfFraction for the inputs they name).
 #define ORVA_HSV_AVX2 __attribute__((target("avx2"), always_inline)) inline
 namespace avx2 {
 
