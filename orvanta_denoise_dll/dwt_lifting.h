@@ -205,14 +205,24 @@ struct RowBands {
     float* d() { return dBuf + kPad; }
 };
 
-// The horizontal lifting of nv vectors of s and d, one step at a time along
-// the whole row: the vectors of a step do not depend on one another, so
-// they overlap in the processor instead of waiting for the steps of one
-// vector in turn.  A step reads the neighbours one sample off what the step
-// before stored a whole row earlier.
-template <class Wv, bool Forward, int T = 0>
+// Lifting step T of samples x between their neighbours a and b.
+template <class Wv, bool Forward, int T>
+ORVA_BODY_INLINE inline void liftStep(F8& x, const F8& a, const F8& b) {
+    constexpr Step st = Forward ? Wv::forward[T] : Wv::inverse[T];
+    F8 sum = a + b;
+    if constexpr (st.add2) sum = sum + 2.0f;
+    x = x + st.c * sum;
+}
+
+// The horizontal lifting steps [T, End) of nv vectors of s and d, one step
+// at a time along the whole row: the vectors of a step do not depend on
+// one another, so they overlap in the processor instead of waiting for the
+// steps of one vector in turn.  A step reads the neighbours one sample off
+// what the step before stored a whole row earlier.  (The first step and
+// the last one are done on the way in and out of s and d.)
+template <class Wv, bool Forward, int T, int End>
 ORVA_BODY_INLINE inline void liftRow(float* s, float* d, int32_t nv) {
-    if constexpr (T < Wv::nSteps) {
+    if constexpr (T < End) {
         constexpr Step st = Forward ? Wv::forward[T] : Wv::inverse[T];
         // Odd: d[i] += c (s[i] + s[i + 1]); even: s[i] += c (d[i - 1] + d[i]).
         float* x = st.odd ? d : s;
@@ -222,12 +232,10 @@ ORVA_BODY_INLINE inline void liftRow(float* s, float* d, int32_t nv) {
             loadVec(a, left + i);
             loadVec(b, left + i + 1);
             loadVec(v, x + i);
-            F8 sum = a + b;
-            if constexpr (st.add2) sum = sum + 2.0f;
-            v = v + st.c * sum;
+            liftStep<Wv, Forward, T>(v, a, b);
             storeVec(x + i, v);
         }
-        liftRow<Wv, Forward, T + 1>(s, d, nv);
+        liftRow<Wv, Forward, T + 1, End>(s, d, nv);
     }
 }
 
@@ -415,21 +423,64 @@ struct ForwardKernel : LevelArgs {
         const bool lift = w > 1;
         float* s = split.s();
         float* d = split.d();
-        for (int32_t m = 0; m < win.nv; ++m) {
+        const auto splitVector = [&](int32_t m, F8& sv, F8& dv) ORVA_BODY_INLINE {
             F8 a, b;
             loadVec(a, row + 16 * m);
             loadVec(b, row + 16 * m + 8);
-            F8 sv = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
-            F8 dv = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+            sv = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+            dv = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
             if (Wv::scaled) {
                 sv = sv * vertical;
                 dv = dv * vertical;
             }
-            storeVec(s + 8 * m, sv);
-            storeVec(d + 8 * m, dv);
+        };
+        if (!lift) {
+            for (int32_t m = 0; m < win.nv; ++m) {
+                F8 sv, dv;
+                splitVector(m, sv, dv);
+                storeVec(s + 8 * m, sv);
+                storeVec(d + 8 * m, dv);
+            }
+            scaledCopy(sOut + k0, s + AL / 2, sn, k, Wv::scaled);  // a row of one sample: k
+            scaledCopy(dOut + k0, d + AL / 2, dn, high, Wv::scaled);
+            return;
         }
-        if (lift) liftRow<Wv, true>(s, d, win.nv);
-        scaledCopy(sOut + k0, s + AL / 2, sn, lift ? low : k, Wv::scaled);  // a row of one sample: k
+        static_assert(Wv::forward[0].odd && !Wv::forward[N - 1].odd, "d first, s last");
+        // The split and the first step: vector m of d takes its right
+        // neighbours from vector m + 1 of s.
+        F8 sPrev, dPrev;
+        splitVector(0, sPrev, dPrev);
+        for (int32_t m = 1; m <= win.nv; ++m) {
+            F8 sv{}, dv{}, right;
+            if (m < win.nv) splitVector(m, sv, dv);
+            shifted<1>(right, sPrev, sv);
+            liftStep<Wv, true, 0>(dPrev, sPrev, right);
+            storeVec(s + 8 * (m - 1), sPrev);
+            storeVec(d + 8 * (m - 1), dPrev);
+            sPrev = sv;
+            dPrev = dv;
+        }
+        liftRow<Wv, true, 1, N - 1>(s, d, win.nv);
+        // The last step on the way out: output i is s[AL / 2 + i].
+        int32_t i = 0;
+        const auto lastStep = [&](F8& v) ORVA_BODY_INLINE {
+            F8 a, b;
+            loadVec(a, d + AL / 2 - 1 + i);
+            loadVec(b, d + AL / 2 + i);
+            loadVec(v, s + AL / 2 + i);
+            liftStep<Wv, true, N - 1>(v, a, b);
+            if (Wv::scaled) v = v * low;
+        };
+        for (; i + 8 <= sn; i += 8) {
+            F8 v;
+            lastStep(v);
+            storeVec(sOut + k0 + i, v);
+        }
+        if (i < sn) {
+            F8 v;
+            lastStep(v);
+            __builtin_memcpy(sOut + k0 + i, &v, sizeof(float) * size_t(sn - i));
+        }
         scaledCopy(dOut + k0, d + AL / 2, dn, high, Wv::scaled);
     }
 };
@@ -506,6 +557,10 @@ struct InverseKernel : LevelArgs {
         const int32_t nh = win.n / 2;
         float* s = split.s();
         float* d = split.d();
+        static_assert(!Wv::inverse[0].odd && Wv::inverse[N - 1].odd, "s first, d last");
+        // The band samples and the first step: vector j of s takes its left
+        // neighbours from vectors j - 1 and j of d.
+        F8 dPrev{};
         for (int32_t j = 0; j < win.nv; ++j) {
             const int32_t i0 = 8 * j;
             F8 sv, dv;
@@ -516,22 +571,32 @@ struct InverseKernel : LevelArgs {
                 gathered(sv, [&](int l) { return i0 + l < nh ? sample(sRow, dRow, win.base + 2 * (i0 + l)) : 0.0f; });
                 gathered(dv, [&](int l) { return i0 + l < nh ? sample(sRow, dRow, win.base + 2 * (i0 + l) + 1) : 0.0f; });
             }
-            if (Wv::scaled) {
-                if (lift) {
+            if (lift) {
+                if (Wv::scaled) {
                     sv = sv * (invK * Wv::highNorm);
                     dv = dv * (k * Wv::lowNorm);
-                } else {
-                    sv = sv * invK;  // a row of one sample
                 }
+                F8 left;
+                shifted<7>(left, dPrev, dv);
+                liftStep<Wv, false, 0>(sv, left, dv);
+                dPrev = dv;
+            } else if (Wv::scaled) {
+                sv = sv * invK;  // a row of one sample
             }
             storeVec(s + i0, sv);
             storeVec(d + i0, dv);
         }
-        if (lift) liftRow<Wv, false>(s, d, win.nv);
+        if (lift) liftRow<Wv, false, 1, N - 1>(s, d, win.nv);
+        // The last step on the way out, and the samples interleaved again.
         for (int32_t m = 0; m < win.nv; ++m) {
             F8 sv, dv;
             loadVec(sv, s + 8 * m);
             loadVec(dv, d + 8 * m);
+            if (lift) {
+                F8 right;
+                loadVec(right, s + 8 * m + 1);
+                liftStep<Wv, false, N - 1>(dv, sv, right);
+            }
             F8 lo = __builtin_shufflevector(sv, dv, 0, 8, 1, 9, 2, 10, 3, 11);
             F8 hi = __builtin_shufflevector(sv, dv, 4, 12, 5, 13, 6, 14, 7, 15);
             if (Wv::scaled) {
