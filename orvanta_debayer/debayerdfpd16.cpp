@@ -199,33 +199,40 @@ struct MenonGpuRgbKernel16 {
             prefetchRows(dRow + c, 0, 0, 1, 0, TP);
         };
 
-        const bool full = X1 - X0 == kPixels;
-        const bool stream = full && streams();
+        // Vectors of the row whose pixels lie inside the image, the first
+        // kb, go straight to the planes (streamed for large frames); the rest
+        // through a line.
+        constexpr int P = 2 * Tile::N;
+        const int kb = int(X1 - X0) / P;
+        const int64_t rest = X0 + int64_t(P) * kb;
+        const bool stream = streams();
         const uint64_t pitch = a.red.pitch;
         alignas(32) uint16_t line[3][kPixels];
         auto output = [&](int j) ORVA_BODY_INLINE {
             const uint64_t at = uint64_t(j - dy) * pitch + uint64_t(X0);
             uint16_t* d[3] = {a.red.data + at, a.green.data + at, a.blue.data + at};
-            uint16_t* o[3] = {full ? d[0] : line[0], full ? d[1] : line[1], full ? d[2] : line[2]};
-            for (int q = kMargin; q < kMargin + kPixels / 2; q += Tile::N) {
+            for (int k = 0; k < kPixels / P; ++k) {
                 vi32x8 r1, g1, b1, r2, g2, b2;
-                t.output(j, q, r1, g1, b1, r2, g2, b2);
+                t.output(j, kMargin + k * Tile::N, r1, g1, b1, r2, g2, b2);
                 auto pack = [](const vi32x8& lo, const vi32x8& hi) ORVA_BODY_INLINE {
                     return (vu32x8)lo | ((vu32x8)hi << 16);
                 };
-                const int k = 2 * (q - kMargin);
-                if (stream) {
-                    streamVector(o[0] + k, pack(r1, r2));
-                    streamVector(o[1] + k, pack(g1, g2));
-                    streamVector(o[2] + k, pack(b1, b2));
+                const bool inside = k < kb;
+                uint16_t* o[3] = {inside ? d[0] : line[0], inside ? d[1] : line[1], inside ? d[2] : line[2]};
+                const int e = P * k;
+                if (stream && inside) {
+                    streamVector(o[0] + e, pack(r1, r2));
+                    streamVector(o[1] + e, pack(g1, g2));
+                    streamVector(o[2] + e, pack(b1, b2));
                 } else {
-                    storeVector(o[0] + k, pack(r1, r2));
-                    storeVector(o[1] + k, pack(g1, g2));
-                    storeVector(o[2] + k, pack(b1, b2));
+                    storeVector(o[0] + e, pack(r1, r2));
+                    storeVector(o[1] + e, pack(g1, g2));
+                    storeVector(o[2] + e, pack(b1, b2));
                 }
             }
-            if (!full)
-                for (int c = 0; c < 3; ++c) std::memcpy(d[c], line[c], 2 * size_t(X1 - X0));
+            if (rest < X1)
+                for (int c = 0; c < 3; ++c)
+                    std::memcpy(d[c] + (rest - X0), line[c] + (rest - X0), 2 * size_t(X1 - rest));
         };
 
         // Step s loads tile row s with its differences; the hats of row

@@ -53,27 +53,32 @@ struct menonKernelBGR {
         t.redColumn = 0;
         const int dy = int(6 + y - t.ty0);
         const int j0 = int(Y0) + dy, j1 = int(Y1) + dy;  // output rows of the tile
-        constexpr int q0 = kMargin, q1 = kMargin + int(blockWidth) / 2;
+        constexpr int q0 = kMargin;
 
-        // Whole rows of the block inside the image go straight to the
-        // destination; the others through a line.
-        const bool full = X0 == Xb && X1 == Xb + int64_t(blockWidth);
-        const bool stream = full && x == 0 && streams();
+        // Vectors [ka, kb) of a row, whose P pixels lie inside the image, go
+        // straight to the destination (streamed for large frames when the
+        // red column is even); those at the image's edges through a line.
+        constexpr int P = 2 * Tile::N, K = int(blockWidth) / P;
+        const int ka = int(X0 - Xb + P - 1) / P, kb = std::max(ka, int(X1 - Xb) / P);
+        const int64_t leftEnd = std::min<int64_t>(Xb + int64_t(P) * ka, X1);
+        const int64_t rightBegin = std::max<int64_t>(Xb + int64_t(P) * kb, leftEnd);
+        const bool stream = x == 0 && streams();
         alignas(32) uint8_t line[3 * blockWidth];
         auto output = [&](int j) ORVA_BODY_INLINE {
             uint8_t* d = dst + uint64_t(j - dy) * dstPitch;
-            uint8_t* o = full ? d + 3 * Xb : line;
-            for (int q = q0; q < q1; q += Tile::N) {
+            for (int k = 0; k < K; ++k) {
                 vi16x16 r1, g1, b1, r2, g2, b2;
-                t.output(j, q, r1, g1, b1, r2, g2, b2);
+                t.output(j, q0 + k * Tile::N, r1, g1, b1, r2, g2, b2);
                 auto pack = [](const vi16x16& a, const vi16x16& c) ORVA_BODY_INLINE {
                     return (vu16x16)a | ((vu16x16)c << 8);
                 };
-                uint8_t* p = o + 6 * (q - q0);
-                if (stream) storeRgbPairs<true>(p, pack(r1, g1), pack(b1, r2), pack(g2, b2));
+                const bool inside = k >= ka && k < kb;
+                uint8_t* p = inside ? d + 3 * (Xb + int64_t(P) * k) : line + 3 * P * k;
+                if (stream && inside) storeRgbPairs<true>(p, pack(r1, g1), pack(b1, r2), pack(g2, b2));
                 else storeRgbPairs<false>(p, pack(r1, g1), pack(b1, r2), pack(g2, b2));
             }
-            if (!full) std::memcpy(d + 3 * X0, line + 3 * (X0 - Xb), 3 * size_t(X1 - X0));
+            if (X0 < leftEnd) std::memcpy(d + 3 * X0, line + 3 * (X0 - Xb), 3 * size_t(leftEnd - X0));
+            if (rightBegin < X1) std::memcpy(d + 3 * rightBegin, line + 3 * (rightBegin - Xb), 3 * size_t(X1 - rightBegin));
         };
 
         // Step s loads tile row s; each stage then computes the one row whose
