@@ -92,7 +92,12 @@ __attribute__((target("avx2,fma"), always_inline)) inline __m256 badPixelHigh(__
 // lane: the neighbour range in 16-bit lanes, the sample's run by comparing
 // its own bits with the runs' first entries, the factors 1 + t and 1 - t of
 // its run, the products and comparisons in floats.
-template <class T, uint32_t Bits, bool Bayer>
+//
+// OneSided, for tables without negative entries: hi (1 + t) is then at
+// least hi and lo (1 - t) at most lo, so a sample above hi can only be hot
+// and one up to hi only dead; each lane makes the one product and test
+// that can succeed, of hi or of lo.
+template <class T, uint32_t Bits, bool Bayer, bool OneSided>
 __attribute__((target("avx2,fma"))) uint32_t badPixelRowAvx2(const T* const* r, T* out, uint32_t x,
                                                                uint32_t end, uint32_t base, uint32_t y,
                                                                uint32_t pattern, const BadPixelTable& table) {
@@ -106,12 +111,14 @@ __attribute__((target("avx2,fma"))) uint32_t badPixelRowAvx2(const T* const* r, 
     __m256i start[BadPixelTable::kMaxRuns];
     for (uint32_t k = 1; k < table.runs; ++k)
         start[k] = _mm256_set1_epi16(int16_t(uint16_t(((table.runStart[k] << shift) - 1u) ^ flip)));
+    // One sided: the up factors at 0 .. 3 and the down factors at 4 .. 7.
     alignas(32) float upTable[8] = {}, downTable[8] = {};
     for (uint32_t k = 0; k < table.runs; ++k) {
         upTable[k] = 1.0f + table.runValue[k];
-        downTable[k] = 1.0f - table.runValue[k];
+        (OneSided ? upTable[4 + k] : downTable[k]) = 1.0f - table.runValue[k];
     }
     const __m256 upFactors = _mm256_load_ps(upTable), downFactors = _mm256_load_ps(downTable);
+    const __m256i downRuns = _mm256_set1_epi16(4);
     // Green lanes: columns x + k with (x + k + y) of the pattern's parity;
     // x advances by 16, so they are the same lanes all along the row.
     const bool anyGreen = Bayer && pattern >= 1 && pattern <= 4;
@@ -147,8 +154,10 @@ __attribute__((target("avx2,fma"))) uint32_t badPixelRowAvx2(const T* const* r, 
             hi = _mm256_max_epu16(hi, _mm256_and_si256(dhi, green));
         }
         const __m256i v = badPixelLoad(c + j);
+        // One sided: the lanes up to hi take lo and the down factors.
+        const __m256i notAbove = OneSided ? _mm256_cmpeq_epi16(_mm256_max_epu16(v, hi), hi) : _mm256_setzero_si256();
         // The run of each sample from its own bits only.
-        __m256i run = _mm256_setzero_si256();
+        __m256i run = OneSided ? _mm256_and_si256(notAbove, downRuns) : _mm256_setzero_si256();
         if (table.runs > 1) {
             __m256i own = Bits >= 16 ? v : _mm256_and_si256(v, vmask);
             if (flip) own = _mm256_xor_si256(own, _mm256_set1_epi16(int16_t(flip)));
@@ -157,6 +166,19 @@ __attribute__((target("avx2,fma"))) uint32_t badPixelRowAvx2(const T* const* r, 
         const __m256i runLow = _mm256_unpacklo_epi16(run, _mm256_setzero_si256());
         const __m256i runHigh = _mm256_unpackhi_epi16(run, _mm256_setzero_si256());
         const __m256 fvLow = badPixelLow(v), fvHigh = badPixelHigh(v);
+        if (OneSided) {
+            const __m256i bound = _mm256_blendv_epi8(hi, lo, notAbove);
+            const __m256 pLow = _mm256_mul_ps(badPixelLow(bound), _mm256_permutevar8x32_ps(upFactors, runLow));
+            const __m256 pHigh = _mm256_mul_ps(badPixelHigh(bound), _mm256_permutevar8x32_ps(upFactors, runHigh));
+            const __m256i above = _mm256_packs_epi32(_mm256_castps_si256(_mm256_cmp_ps(fvLow, pLow, _CMP_GT_OQ)),
+                                                     _mm256_castps_si256(_mm256_cmp_ps(fvHigh, pHigh, _CMP_GT_OQ)));
+            const __m256i below = _mm256_packs_epi32(_mm256_castps_si256(_mm256_cmp_ps(fvLow, pLow, _CMP_LT_OQ)),
+                                                     _mm256_castps_si256(_mm256_cmp_ps(fvHigh, pHigh, _CMP_LT_OQ)));
+            __m256i o = _mm256_blendv_epi8(v, bound, _mm256_blendv_epi8(above, below, notAbove));
+            if (Bits < 16 && sizeof(T) == 2) o = _mm256_and_si256(o, vmask);
+            badPixelStore(out + x, o);
+            continue;
+        }
         const __m256 upLow = _mm256_mul_ps(badPixelLow(hi), _mm256_permutevar8x32_ps(upFactors, runLow));
         const __m256 upHigh = _mm256_mul_ps(badPixelHigh(hi), _mm256_permutevar8x32_ps(upFactors, runHigh));
         const __m256 downLow = _mm256_mul_ps(badPixelLow(lo), _mm256_permutevar8x32_ps(downFactors, runLow));
@@ -171,6 +193,16 @@ __attribute__((target("avx2,fma"))) uint32_t badPixelRowAvx2(const T* const* r, 
         badPixelStore(out + x, o);
     }
     return x;
+}
+
+template <class T, uint32_t Bits, bool Bayer>
+__attribute__((target("avx2,fma"))) uint32_t badPixelRowAvx2(const T* const* r, T* out, uint32_t x,
+                                                               uint32_t end, uint32_t base, uint32_t y,
+                                                               uint32_t pattern, const BadPixelTable& table) {
+    bool oneSided = true;
+    for (uint32_t k = 0; k < table.runs; ++k) oneSided = oneSided && !(table.runValue[k] < 0.0f);
+    return oneSided ? badPixelRowAvx2<T, Bits, Bayer, true>(r, out, x, end, base, y, pattern, table)
+                    : badPixelRowAvx2<T, Bits, Bayer, false>(r, out, x, end, base, y, pattern, table);
 }
 #endif
 

@@ -150,6 +150,7 @@ const TableCase kTables[] = {
     {"the filter's table", {0, 0.7f, 16, 0.2f, 64, 0.1f}},
     {"one entry", {0, 0.15f}},
     {"four runs, negative and above one", {0, -0.3f, 1, 1.5f, 200, 0.05f, 255, 0.4f}},
+    {"above one, zero and negative zero", {0, 1.5f, 90, 0.0f, 128, -0.0f, 250, 3.0f}},
     {"a NaN run and an infinite one", {0, 0.2f, 100, std::numeric_limits<float>::quiet_NaN(), 180,
                                        std::numeric_limits<float>::infinity()}},
     {"more runs than the vector rows take", {0, 0.1f, 10, 0.2f, 20, 0.3f, 30, 0.4f, 40, 0.5f}},
