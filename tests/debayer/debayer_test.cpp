@@ -10,6 +10,7 @@
 #include <string>
 #include <tuple>
 
+#include "core/cpudispatch.h"
 #include "debayer_harness.h"
 #include "gpurt/gpurt_control.h"
 #include "orvanta/orva_debayer.h"
@@ -372,6 +373,25 @@ TEST(Debayer, SourceEndingAtItsDeviceBlockIsReadWithinIt) {
             expectMatchesReference(c.type, c.format, pattern, m, demosaic(c.type, c.format, c.w, c.h, pattern, m));
         }
     }
+}
+
+// The bodies built for processors without AVX2 give the same images as the
+// vector bodies: each matches the scalar reference.  The frame holds
+// several of the blocks' strips in both directions, the last of each cut
+// by the image's edge.
+TEST(Debayer, BaselineBodiesMatchReference) {
+    struct Baseline {
+        Baseline() { forceBaselineCpu(true); }
+        ~Baseline() { forceBaselineCpu(false); }
+    } baseline;
+    struct Case { orvaDebayerType_t type; uint32_t format; };
+    const Case cases[] = {{ORVA_HQLI, 0}, {ORVA_HQLI, 2}, {ORVA_DFPD, 0}, {ORVA_DFPD, 2}, {ORVA_DFPD, 4}};
+    const int w = 1100, h = 150;
+    for (const Case& c : cases)
+        for (int pattern : {1, 2, 3, 4}) {
+            const Image m = dbref::noise(w, h, maxValueOf(c.format), unsigned(31 * pattern + c.format));
+            expectMatchesReference(c.type, c.format, pattern, m, demosaic(c.type, c.format, w, h, pattern, m));
+        }
 }
 
 }  // namespace
