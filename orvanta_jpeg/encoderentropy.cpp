@@ -103,9 +103,12 @@ struct RleKernel {
             uint32_t* out = tokens + g * groupBlocks * 64;
             uint32_t n = 0;
             {
-                const uint64_t end = std::min<uint64_t>(start + groupBlocks, blocks);
-                const char* c0 = reinterpret_cast<const char*>(coefficients + start * 64);
-                for (uint64_t o = 0; o < (end - start) * 128; o += 64) __builtin_prefetch(c0 + o);
+                // This interval's coefficients (the first of the block's), and
+                // the next one's, which arrive while this one is coded.
+                const uint64_t from = w == 0 ? start : std::min<uint64_t>(start + groupBlocks, blocks);
+                const uint64_t end = std::min<uint64_t>(start + 2 * uint64_t(groupBlocks), blocks);
+                const char* c0 = reinterpret_cast<const char*>(coefficients + from * 64);
+                for (uint64_t o = 0; o < (end - from) * 128; o += 64) __builtin_prefetch(c0 + o);
             }
             const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(groupBlocks, blocks - start));
             uint64_t masks[64];  // at most 32 blocks to a group; a longer one takes its masks a block at a time
