@@ -107,6 +107,11 @@ template <int K, class F>
 ORVA_BODY_INLINE inline vf32x8 lda(const F& f, int row, int m) {
     return ldf(at<K>(f, row, m));
 }
+// Calls f with each of the vector starts M as a constant.
+template <int... M, class F>
+ORVA_BODY_INLINE inline void forStarts(F&& f) {
+    (f(std::integral_constant<int, M>{}), ...);
+}
 
 // Stage 1 for the cells of block (bx, by): cells 32 bx .. 32 bx + 31 and
 // 16 by .. 16 by + 15, that is pixels (64 bx - 2 .., 32 by - 2 ..).  Samples
@@ -174,7 +179,8 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
     bothParities([&](auto P) ORVA_BODY_INLINE {
         constexpr int p = decltype(P)::value;
         for (int j = 0; j < FH; ++j)
-            for (int m : {0, 8, 16, 24, 28}) {
+            forStarts<0, 8, 16, 24, 28>([&](auto M) ORVA_BODY_INLINE {
+                constexpr int m = decltype(M)::value;
                 auto r = [&](auto k) ORVA_BODY_INLINE { return lda<p + 5 + decltype(k)::value>(s, j + 5, m); };
                 auto c = [&](int k) ORVA_BODY_INLINE { return lda<p + 5>(s, j + 5 + k, m); };
                 using std::integral_constant;
@@ -187,7 +193,7 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
                 const vf32x8 v = 14.0f * (c(1) - c(-1)) - 8.0f * (c(2) - c(-2)) + 4.0f * (c(3) - c(-3)) -
                                  2.0f * (c(4) - c(-4)) + (c(5) - c(-5));
                 storeVector(&gv[p][j][m], absf(v) * inv28);
-            }
+            });
     });
 
     // 5x5 sums of both fields around every pixel of the margin region: five
@@ -197,19 +203,21 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
     bothParities([&](auto P) ORVA_BODY_INLINE {
         constexpr int p = decltype(P)::value;
         for (int j = 0; j < FH; ++j)
-            for (int m : {0, 8, 16, 24, 26}) {
+            forStarts<0, 8, 16, 24, 26>([&](auto M) ORVA_BODY_INLINE {
+                constexpr int m = decltype(M)::value;
                 storeVector(&rowH[p][j][m], lda<p>(gh, j, m) + lda<p + 1>(gh, j, m) + lda<p + 2>(gh, j, m) +
                                                 lda<p + 3>(gh, j, m) + lda<p + 4>(gh, j, m));
                 storeVector(&rowV[p][j][m], lda<p>(gv, j, m) + lda<p + 1>(gv, j, m) + lda<p + 2>(gv, j, m) +
                                                 lda<p + 3>(gv, j, m) + lda<p + 4>(gv, j, m));
-            }
+            });
         for (int j = 0; j < EH; ++j)
-            for (int m : {0, 8, 16, 24, 26}) {
+            forStarts<0, 8, 16, 24, 26>([&](auto M) ORVA_BODY_INLINE {
+                constexpr int m = decltype(M)::value;
                 auto h = [&](int k) ORVA_BODY_INLINE { return ldf(&rowH[p][j + k][m]); };
                 storeVector(&boxH[p][j][m], h(0) + h(1) + h(2) + h(3) + h(4));
                 auto v = [&](int k) ORVA_BODY_INLINE { return ldf(&rowV[p][j + k][m]); };
                 storeVector(&boxV[p][j][m], v(0) + v(1) + v(2) + v(3) + v(4));
-            }
+            });
     });
 
     // Partial sums of the direction windows: four gradients along the row
@@ -219,11 +227,15 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
     bothParities([&](auto P) ORVA_BODY_INLINE {
         constexpr int p = decltype(P)::value;
         for (int j = 0; j < FH; ++j) {
-            for (int m : {2, 10, 18, 26, 28})
+            forStarts<2, 10, 18, 26, 28>([&](auto M) ORVA_BODY_INLINE {
+                constexpr int m = decltype(M)::value;
                 storeVector(&run4[p][j][m], lda<p - 3>(gh, j, m) + lda<p - 2>(gh, j, m) + lda<p - 1>(gh, j, m) +
                                                 lda<p>(gh, j, m));
-            for (int m : {2, 10, 18, 26})
+            });
+            forStarts<2, 10, 18, 26>([&](auto M) ORVA_BODY_INLINE {
+                constexpr int m = decltype(M)::value;
                 storeVector(&run3[p][j][m], lda<p - 1>(gv, j, m) + lda<p>(gv, j, m) + lda<p + 1>(gv, j, m));
+            });
         }
     });
 
@@ -234,7 +246,8 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
     for (int j = 0; j < EH; ++j) {
         auto row = [&](auto P) ORVA_BODY_INLINE {
             constexpr int p = decltype(P)::value;
-            for (int m : {0, 8, 16, 24, 26}) {
+            forStarts<0, 8, 16, 24, 26>([&](auto M) ORVA_BODY_INLINE {
+                constexpr int m = decltype(M)::value;
                 auto r = [&](auto k) ORVA_BODY_INLINE { return lda<p + 7 + decltype(k)::value>(s, j + 7, m); };
                 auto c = [&](int k) ORVA_BODY_INLINE { return lda<p + 7>(s, j + 7 + k, m); };
                 using std::integral_constant;
@@ -249,7 +262,7 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
                 const vf32x8 wh = 1.0f / (sh * sh * sh + kEps);
                 const vf32x8 wv = 1.0f / (sv * sv * sv + kEps);
                 storeVector(&gt[j][m], quantiseLanes<depth>((wh * eh + wv * ev) / (wh + wv + kEps)));
-            }
+            });
         };
         if (siteParity(j) == 0) row(std::integral_constant<int, 0>{});
         else row(std::integral_constant<int, 1>{});
@@ -296,7 +309,7 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
             constexpr int sp = decltype(SP)::value, gq = 1 - sp;
             // Site t: position i = 2 t + sp + 2 of the margin region, column
             // fi = i + 2 of the gradient fields, sample column i + 7.
-            alignas(32) float gOut[32];
+            alignas(32) float gOut[32], weights[6][32];
             const int fj = j + 2;
             for (int t = 0; t < 32; t += kLanes) {
                 auto R4w = [&](int dj) ORVA_BODY_INLINE { return lda<sp + 4>(run4, fj + dj, t); };
@@ -330,15 +343,14 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
                                                       (0.3f * wE / T) * DE + (0.3f * wS / T) * DS);
                 const vf32x8 g = flat ? flatG : G;
                 storeVector(&gOut[t], g);
-                put(hw0 + t, wW);
-                put(hw1 + t, wE);
-                put(vw0 + t, wN);
-                put(vw1 + t, wS);
-                put(gg + t, toSamples(g));
+                storeVector(&weights[0][t], wW);
+                storeVector(&weights[1][t], wE);
+                storeVector(&weights[2][t], wN);
+                storeVector(&weights[3][t], wS);
                 // The green-site weights of the cells' greens.
                 const vf32x8 bH = lda<gq + 2>(boxH, j, t), bV = lda<gq + 2>(boxV, j, t);
-                put(gwH + t, 1.0f / (bH * bH * bH + kEps));
-                put(gwV + t, 1.0f / (bV * bV * bV + kEps));
+                storeVector(&weights[4][t], 1.0f / (bH * bH * bH + kEps));
+                storeVector(&weights[5][t], 1.0f / (bV * bV * bV + kEps));
                 // Destination green of the row's pixels: the final green at
                 // the sites, the sample at the greens.
                 if (inside && ox >= 0 && ox + 64 <= w) {
@@ -348,6 +360,12 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
                                                                          13, 6, 14, 7, 15));
                 }
             }
+            // The planes' rows, each written whole before the next: streamed
+            // stores then fill whole lines.
+            float* const planes[6] = {hw0, hw1, vw0, vw1, gwH, gwV};
+            for (int q = 0; q < 6; ++q)
+                for (int t = 0; t < 32; t += kLanes) put(planes[q] + t, ldf(&weights[q][t]));
+            for (int t = 0; t < 32; t += kLanes) put(gg + t, toSamples(ldf(&gOut[t])));
             if (inside && !(ox >= 0 && ox + 64 <= w)) {
                 const int64_t k0 = std::max<int64_t>(0, -ox), k1 = std::min<int64_t>(64, w - ox);
                 for (int64_t k = k0; k < k1; ++k)
