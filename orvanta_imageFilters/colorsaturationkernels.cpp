@@ -141,23 +141,23 @@ ORVA_FILTER_INLINE void saturateSpan(float* __restrict r, float* __restrict g, f
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ORVA_SAT_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
-// The curves for eight lanes: the operations' coefficients.
+// The curves for eight lanes: copies with an entry 0 past the last, and
+// the operations' coefficients.
 struct CurvesAvx2 {
-    const float* c[3];
+    float c[3][kEntries + 1];
     uint32_t channel[3];
     __m256 ka[3], ke[3], kae[3];
 };
 
-ORVA_SAT_AVX2 CurvesAvx2 curvesAvx2(const Curves& k) {
-    CurvesAvx2 v;
+ORVA_SAT_AVX2 void curvesAvx2(CurvesAvx2& v, const Curves& k) {
     for (int i = 0; i < 3; ++i) {
-        v.c[i] = k.c[i];
+        std::memcpy(v.c[i], k.c[i], sizeof(float) * kEntries);
+        v.c[i][kEntries] = 0.0f;
         v.channel[i] = k.channel[i];
         v.ka[i] = _mm256_set1_ps(k.ka[i]);
         v.ke[i] = _mm256_set1_ps(k.ke[i]);
         v.kae[i] = _mm256_set1_ps(k.kae[i]);
     }
-    return v;
 }
 
 ORVA_SAT_AVX2 __m256 combine8(const CurvesAvx2& k, int i, __m256 a, __m256 e) {
@@ -171,10 +171,9 @@ ORVA_SAT_AVX2 __m256 combine8(const CurvesAvx2& k, int i, __m256 a, __m256 e) {
 struct alignas(32) HsvSpan {
     float comp[3][kSpan];  // hue fraction, saturation, value
     float e[3][kSpan];
-    // A curve's positions: entry j (at most 1022), the fraction past it, and
-    // whether the position is the last entry (all bits set).
+    // A curve's positions: entry j and the fraction past it.
     alignas(32) uint32_t j[kSpan];
-    float phi[kSpan], end[kSpan];
+    float phi[kSpan];
 };
 alignas(32) constexpr float kZeros[kSpan] = {};
 
@@ -195,9 +194,10 @@ ORVA_SAT_AVX2 void toHsvSpan8(HsvSpan& t, unsigned n) {
 // curvePosition and curveValue for pixels [0, n), n a multiple of 8.  The
 // components are in [0, 1] already (hue fractions, saturations, values, or
 // 0), where clamp01 changes nothing.  Entries j and j + 1 are one 64-bit
-// read at entry j, plain loads (gathers are slower here); j is at most
-// 1022 there, so that at x = 1 (j = 1023) the second of the pair is the
-// last entry, the value there.
+// read at entry j, plain loads (gathers are slower here).  At x = 1 (j =
+// 1023, phi 0) the pair is the last entry and the 0 past it, and the value
+// the last entry plus 0: the last entry, or +0 for -0, a zero of the other
+// sign, which gives the same codes as any zero does in combine8 and after.
 ORVA_SAT_AVX2 void curveValues8(const CurvesAvx2& k, HsvSpan& t, unsigned n) {
     namespace hv = hsvcolor::avx2;
     const __m256 last = _mm256_set1_ps(float(kEntries - 1)), one = _mm256_set1_ps(1.0f);
@@ -209,27 +209,28 @@ ORVA_SAT_AVX2 void curveValues8(const CurvesAvx2& k, HsvSpan& t, unsigned n) {
             const __m256 q = _mm256_mul_ps(_mm256_load_ps(at + i), last);
             const __m256 fj = hv::truncate(q);
             _mm256_store_ps(t.phi + i, _mm256_sub_ps(q, fj));
-            _mm256_store_ps(t.end + i, _mm256_cmp_ps(fj, last, _CMP_GE_OQ));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(t.j + i),
-                               _mm256_min_epi32(_mm256_cvttps_epi32(fj), _mm256_set1_epi32(int(kEntries) - 2)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(t.j + i), _mm256_cvttps_epi32(fj));
         }
         const float* curve = k.c[c];
-        const auto pair = [curve](uint32_t j) { return reinterpret_cast<const double*>(curve + j); };
+        // Two pairs, of entries j0 and j1, in one register (the pairs sit at
+        // 4-byte boundaries: loads that need no more).
+        const auto pairs = [curve](uint32_t j0, uint32_t j1) ORVA_LAMBDA_INLINE {
+            const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(curve + j0));
+            return _mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(curve + j1));
+        };
         for (unsigned i = 0; i < n; i += 8) {
             const uint32_t* j = t.j + i;
             // The pairs of lanes 0 1 4 5 in a, 2 3 6 7 in b: the in-lane
             // shuffles then give the lanes in order.
-            const __m128d a01 = _mm_loadh_pd(_mm_load_sd(pair(j[0])), pair(j[1]));
-            const __m128d a45 = _mm_loadh_pd(_mm_load_sd(pair(j[4])), pair(j[5]));
-            const __m128d b23 = _mm_loadh_pd(_mm_load_sd(pair(j[2])), pair(j[3]));
-            const __m128d b67 = _mm_loadh_pd(_mm_load_sd(pair(j[6])), pair(j[7]));
+            const __m128d a01 = pairs(j[0], j[1]), a45 = pairs(j[4], j[5]);
+            const __m128d b23 = pairs(j[2], j[3]), b67 = pairs(j[6], j[7]);
             const __m256 a = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(a01), a45, 1));
             const __m256 b = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(b23), b67, 1));
             const __m256 lo = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
             const __m256 hi = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
             const __m256 phi = _mm256_load_ps(t.phi + i);
-            const __m256 v = _mm256_add_ps(_mm256_mul_ps(lo, _mm256_sub_ps(one, phi)), _mm256_mul_ps(hi, phi));
-            _mm256_store_ps(t.e[c] + i, _mm256_blendv_ps(v, hi, _mm256_load_ps(t.end + i)));
+            _mm256_store_ps(t.e[c] + i,
+                            _mm256_add_ps(_mm256_mul_ps(lo, _mm256_sub_ps(one, phi)), _mm256_mul_ps(hi, phi)));
         }
     }
 }
@@ -294,7 +295,8 @@ ORVA_SAT_AVX2 void storeRgb8(uint8_t* out, const __m256i o[3]) {
 __attribute__((target("avx2"))) void saturateRgb8Avx2(const Curves& curves, const uint8_t* in, uint8_t* out,
                                                      size_t n) {
     constexpr size_t kSpanBytes = 3 * kSpan;
-    const CurvesAvx2 k = curvesAvx2(curves);
+    CurvesAvx2 k;
+    curvesAvx2(k, curves);
     const __m256 scale = _mm256_set1_ps(256.0f);
     HsvSpan t;
     for (size_t p0 = 0; p0 < n; p0 += kSpanBytes) {
@@ -326,7 +328,8 @@ __attribute__((target("avx2"))) void saturateRgb8Avx2(const Curves& curves, cons
 template <unsigned Bits>
 __attribute__((target("avx2"))) void saturatePlanarAvx2(const Curves& curves, const uint16_t* const in[3],
                                                        uint16_t* const out[3], size_t n) {
-    const CurvesAvx2 k = curvesAvx2(curves);
+    CurvesAvx2 k;
+    curvesAvx2(k, curves);
     const __m128i mask = _mm_set1_epi16(int16_t((1u << Bits) - 1u));
     const __m256 norm = _mm256_set1_ps(1.0f / float(1u << Bits));
     const __m256 scale = _mm256_set1_ps(float(1u << Bits));

@@ -291,6 +291,14 @@ TEST_F(SaturationTest, VectorBodiesMatchTheBaselineByteForByte) {
                  return j % 7 == 0 ? nan : 1.1f;
              },
              1, 2, 2, 0, 1, 2)},
+        {"HSV, zeros of both signs, the last entries among them", hsv,
+         makeRecord(
+             [](int k, int j) {
+                 if (k == 0) return j % 2 ? -0.0f : 0.0f;
+                 if (k == 1) return j == 1023 || j % 2 ? -0.0f : 0.5f;
+                 return j == 1023 || j % 3 == 0 ? -0.0f : 0.9f;
+             },
+             1, 0, 2, 0, 1, 1)},
         {"HSL, smooth curves", hsl,
          makeRecord(
              [](int k, int j) {
