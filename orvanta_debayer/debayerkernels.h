@@ -92,28 +92,31 @@ ORVA_BODY_INLINE inline V clampVector(const V& x) {
 
 // Stores 16 pixel pairs as 96 bytes of RGB: the six bytes of pair k are the
 // 16-bit lanes k of a (red, green of the first pixel), b (blue of the first,
-// red of the second) and c (green, blue of the second).
+// red of the second) and c (green, blue of the second).  Each 16-byte half
+// of the vectors holds 8 pairs, 48 bytes of output: the words of a, b and c
+// are moved within the halves so that the three 16-byte pieces of output
+// each take every third word from one of them, then the halves are paired
+// up in output order.
 template <bool stream>
 ORVA_BODY_INLINE inline void storeRgbPairs(uint8_t* d, const vu16x16& a, const vu16x16& b, const vu16x16& c) {
-    auto put = [](uint8_t* p, const vu16x8& v) ORVA_BODY_INLINE {
+    auto put = [](uint8_t* p, const vu16x16& v) ORVA_BODY_INLINE {
         if constexpr (stream) streamVector(p, v);
         else storeVector(p, v);
     };
-    const vu16x8 halves[2][3] = {
-        {__builtin_shufflevector(a, a, 0, 1, 2, 3, 4, 5, 6, 7), __builtin_shufflevector(b, b, 0, 1, 2, 3, 4, 5, 6, 7),
-         __builtin_shufflevector(c, c, 0, 1, 2, 3, 4, 5, 6, 7)},
-        {__builtin_shufflevector(a, a, 8, 9, 10, 11, 12, 13, 14, 15),
-         __builtin_shufflevector(b, b, 8, 9, 10, 11, 12, 13, 14, 15),
-         __builtin_shufflevector(c, c, 8, 9, 10, 11, 12, 13, 14, 15)}};
-    for (int h = 0; h < 2; ++h, d += 48) {
-        const vu16x8 x = halves[h][0], y = halves[h][1], z = halves[h][2];
-        const vu16x8 t0 = __builtin_shufflevector(x, y, 0, 8, 0, 1, 9, 1, 2, 10);
-        const vu16x8 t1 = __builtin_shufflevector(x, y, 3, 3, 11, 3, 4, 12, 4, 5);
-        const vu16x8 t2 = __builtin_shufflevector(x, y, 13, 6, 6, 14, 7, 7, 15, 7);
-        put(d, __builtin_shufflevector(t0, z, 0, 1, 8, 3, 4, 9, 6, 7));
-        put(d + 16, __builtin_shufflevector(t1, z, 10, 1, 2, 11, 4, 5, 12, 7));
-        put(d + 32, __builtin_shufflevector(t2, z, 0, 13, 2, 3, 14, 5, 6, 15));
-    }
+    // Word p of piece j of a half is a word of a where p - j is 0 mod 3, of
+    // b where it is 1, of c where it is 2.
+    const vu16x16 A = __builtin_shufflevector(a, a, 0, 3, 6, 1, 4, 7, 2, 5, 8, 11, 14, 9, 12, 15, 10, 13);
+    const vu16x16 B = __builtin_shufflevector(b, b, 5, 0, 3, 6, 1, 4, 7, 2, 13, 8, 11, 14, 9, 12, 15, 10);
+    const vu16x16 C = __builtin_shufflevector(c, c, 2, 5, 0, 3, 6, 1, 4, 7, 10, 13, 8, 11, 14, 9, 12, 15);
+    const vu16x16 ab0 = __builtin_shufflevector(A, B, 0, 17, 2, 3, 20, 5, 6, 23, 8, 25, 10, 11, 28, 13, 14, 31);
+    const vu16x16 p0 = __builtin_shufflevector(ab0, C, 0, 1, 18, 3, 4, 21, 6, 7, 8, 9, 26, 11, 12, 29, 14, 15);
+    const vu16x16 ab1 = __builtin_shufflevector(A, B, 0, 1, 18, 3, 4, 21, 6, 7, 8, 9, 26, 11, 12, 29, 14, 15);
+    const vu16x16 p1 = __builtin_shufflevector(ab1, C, 16, 1, 2, 19, 4, 5, 22, 7, 24, 9, 10, 27, 12, 13, 30, 15);
+    const vu16x16 ab2 = __builtin_shufflevector(A, B, 16, 1, 2, 19, 4, 5, 22, 7, 24, 9, 10, 27, 12, 13, 30, 15);
+    const vu16x16 p2 = __builtin_shufflevector(ab2, C, 0, 17, 2, 3, 20, 5, 6, 23, 8, 25, 10, 11, 28, 13, 14, 31);
+    put(d, __builtin_shufflevector(p0, p1, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23));
+    put(d + 32, __builtin_shufflevector(p2, p0, 0, 1, 2, 3, 4, 5, 6, 7, 24, 25, 26, 27, 28, 29, 30, 31));
+    put(d + 64, __builtin_shufflevector(p1, p2, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31));
 }
 
 // Column pairs of a row read as words of two samples, split into the first
