@@ -231,31 +231,77 @@ __attribute__((target("avx2"))) inline __m128i saturate8x(__m256 v) {
     return _mm_packus_epi16(w, w);
 }
 
+// Byte selectors of the 3-byte interleave of 16 pixels: output vector v,
+// byte i takes byte (16 v + i) / 3 of channel (16 v + i) mod 3, the other
+// two channels' selectors are -1 (zero).
+struct Interleave16Masks {
+    alignas(16) int8_t m[3][3][16];  // [output vector][channel][byte]
+    constexpr Interleave16Masks() : m{} {
+        for (int v = 0; v < 3; ++v)
+            for (int ch = 0; ch < 3; ++ch)
+                for (int i = 0; i < 16; ++i) {
+                    const int k = 16 * v + i;
+                    m[v][ch][i] = static_cast<int8_t>(k % 3 == ch ? k / 3 : -1);
+                }
+    }
+};
+constexpr Interleave16Masks kInterleave16{};
+
+// Sixteen 3-byte pixels from a, b, c (bytes 0, 1, 2 of each pixel) into 48
+// bytes at p.
+__attribute__((target("avx2"))) inline void interleave16(__m128i a, __m128i b, __m128i c, uint8_t* p) {
+    for (int v = 0; v < 3; ++v) {
+        const __m128i* m = reinterpret_cast<const __m128i*>(kInterleave16.m[v]);
+        const __m128i o = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, _mm_load_si128(m)),
+                                                    _mm_shuffle_epi8(b, _mm_load_si128(m + 1))),
+                                       _mm_shuffle_epi8(c, _mm_load_si128(m + 2)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * v), o);
+    }
+}
+
+// Eight pixels of a colour row of the 3-byte formats as the three bytes of
+// each pixel (low 8 bytes of c0, c1, c2): the operations of storeRow8.
+template <int N>
+__attribute__((target("avx2"), always_inline)) inline void colour8Avx2(const uint8_t* y, const uint8_t* cb,
+                                                                      const uint8_t* cr, __m128i& c0, __m128i& c1,
+                                                                      __m128i& c2) {
+    const __m256 yy = toFloat8x(y), fb = toFloat8x(cb), fr = toFloat8x(cr);
+    if constexpr (N == 5) {
+        const __m256 off = _mm256_set1_ps(128.0f);
+        const __m256 u = _mm256_sub_ps(fb, off), v = _mm256_sub_ps(fr, off);
+        c0 = saturate8x(_mm256_add_ps(yy, _mm256_mul_ps(_mm256_set1_ps(1.402f), v)));
+        c1 = saturate8x(_mm256_sub_ps(_mm256_sub_ps(yy, _mm256_mul_ps(_mm256_set1_ps(0.34414f), u)),
+                                      _mm256_mul_ps(_mm256_set1_ps(0.71414f), v)));
+        c2 = saturate8x(_mm256_add_ps(yy, _mm256_mul_ps(_mm256_set1_ps(1.772f), u)));
+    } else if constexpr (N == 10) {
+        c0 = saturate8x(yy);
+        c1 = saturate8x(fb);
+        c2 = saturate8x(fr);
+    } else {
+        static_assert(N == 11, "output format");
+        c0 = saturate8x(fr);
+        c1 = saturate8x(fb);
+        c2 = saturate8x(yy);
+    }
+}
+
 // A colour row of the 3-byte formats from the three planes at x0..x1 into
-// span, eight pixels to a vector: the operations of storeRow8, the same bytes.
+// span, sixteen pixels at a time (eight for the last ones): the operations
+// of storeRow8, the same bytes.
 template <int N>
 __attribute__((target("avx2"))) void colourSpanAvx2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
                                                     uint32_t count, uint8_t* span) {
-    for (uint32_t x = 0; x < count; x += 8) {
-        const __m256 yy = toFloat8x(y + x), fb = toFloat8x(cb + x), fr = toFloat8x(cr + x);
+    uint32_t x = 0;
+    for (; x + 16 <= count; x += 16) {
+        __m128i a0, a1, a2, b0, b1, b2;
+        colour8Avx2<N>(y + x, cb + x, cr + x, a0, a1, a2);
+        colour8Avx2<N>(y + x + 8, cb + x + 8, cr + x + 8, b0, b1, b2);
+        interleave16(_mm_unpacklo_epi64(a0, b0), _mm_unpacklo_epi64(a1, b1), _mm_unpacklo_epi64(a2, b2),
+                     span + uint64_t(x) * 3);
+    }
+    for (; x < count; x += 8) {
         __m128i c0, c1, c2;
-        if constexpr (N == 5) {
-            const __m256 off = _mm256_set1_ps(128.0f);
-            const __m256 u = _mm256_sub_ps(fb, off), v = _mm256_sub_ps(fr, off);
-            c0 = saturate8x(_mm256_add_ps(yy, _mm256_mul_ps(_mm256_set1_ps(1.402f), v)));
-            c1 = saturate8x(_mm256_sub_ps(_mm256_sub_ps(yy, _mm256_mul_ps(_mm256_set1_ps(0.34414f), u)),
-                                          _mm256_mul_ps(_mm256_set1_ps(0.71414f), v)));
-            c2 = saturate8x(_mm256_add_ps(yy, _mm256_mul_ps(_mm256_set1_ps(1.772f), u)));
-        } else if constexpr (N == 10) {
-            c0 = saturate8x(yy);
-            c1 = saturate8x(fb);
-            c2 = saturate8x(fr);
-        } else {
-            static_assert(N == 11, "output format");
-            c0 = saturate8x(fr);
-            c1 = saturate8x(fb);
-            c2 = saturate8x(yy);
-        }
+        colour8Avx2<N>(y + x, cb + x, cr + x, c0, c1, c2);
         interleave3(c0, c1, c2, span + uint64_t(x) * 3, 8);
     }
 }
