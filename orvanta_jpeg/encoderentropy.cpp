@@ -225,9 +225,9 @@ struct BitWriter {
 };
 
 #if ORVA_ENTROPY_AVX2
-// The tokens' table indices, sizes and extra bits eight at a time (codeOf on
-// 8-wide vectors: the value's size from the exponent of its magnitude as a
-// float, exact below 2^24), then the codes looked up and appended one by one.  Runs while a whole chunk fits the roomy writer;
+// The codes of the tokens eight at a time (codeOf on 8-wide vectors: the
+// value's size from the exponent of its magnitude as a float, exact below
+// 2^24), then appended two at a time where they fit 32 bits.  Runs while a whole chunk fits the roomy writer;
 // returns the tokens written.
 __attribute__((target("avx2"))) uint32_t codeTokensAvx2(const uint32_t* t, uint32_t n, const uint32_t* huffman,
                                                         BitWriter& writer, uint32_t slotBytes) {
@@ -235,7 +235,8 @@ __attribute__((target("avx2"))) uint32_t codeTokensAvx2(const uint32_t* t, uint3
     const __m256i one = _mm256_set1_epi32(1), byte = _mm256_set1_epi32(255);
     const __m256i runMask = _mm256_set1_epi32(15), dcBase = _mm256_set1_epi32(240), bias = _mm256_set1_epi32(126);
     const __m256i luma = _mm256_set1_epi32(int32_t(kTokenLuma)), zero = _mm256_setzero_si256();
-    alignas(32) uint32_t at[8], bits[8], low[8];  // table index, size and extra bits of each token
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    alignas(32) uint32_t codes[8], lens[8], pairCodes[8], pairLens[8];
     uint32_t i = 0;
     for (; i + 8 <= n && uint64_t(bw.pos) + 8 * 8 + 16 <= slotBytes; i += 8) {
         const __m256i tok = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i));
@@ -252,12 +253,24 @@ __attribute__((target("avx2"))) uint32_t codeTokensAvx2(const uint32_t* t, uint3
         const __m256i half = _mm256_srli_epi32(_mm256_andnot_si256(tok, luma), 22);
         const __m256i index = _mm256_add_epi32(
             _mm256_or_si256(_mm256_and_si256(dc, _mm256_add_epi32(size, dcBase)), _mm256_andnot_si256(dc, ac)), half);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(bits), size);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(low), extra);
-        for (int k = 0; k < 8; ++k) {
-            const uint32_t word = huffman[at[k]];
-            bw.putRoomy(((word & 0xFFFFu) << bits[k]) | low[k], (word >> 16) + bits[k]);
+        const __m256i word = _mm256_i32gather_epi32(reinterpret_cast<const int*>(huffman), index, 4);
+        const __m256i code = _mm256_or_si256(_mm256_sllv_epi32(_mm256_and_si256(word, low16), size), extra);
+        const __m256i len = _mm256_add_epi32(_mm256_srli_epi32(word, 16), size);
+        // Tokens 2 j and 2 j + 1 as one code where both fit 32 bits: the same
+        // bits in the same order, so the same 32-bit words go out.
+        const __m256i nextCode = _mm256_srli_epi64(code, 32), nextLen = _mm256_srli_epi64(len, 32);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(codes), code);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lens), len);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(pairCodes),
+                           _mm256_or_si256(_mm256_sllv_epi32(code, nextLen), nextCode));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(pairLens), _mm256_add_epi32(len, nextLen));
+        for (int k = 0; k < 8; k += 2) {
+            if (pairLens[k] <= 32) {
+                bw.putRoomy(pairCodes[k], pairLens[k]);
+            } else {
+                bw.putRoomy(codes[k], lens[k]);
+                bw.putRoomy(codes[k + 1], lens[k + 1]);
+            }
         }
     }
     writer = bw;
