@@ -25,9 +25,11 @@
 #include "colorsaturationkernels.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 
 #include "gpurt/gpurt.h"
@@ -48,6 +50,7 @@ struct Curves {
     // The operation as a + e (add), a e (multiply) or e (replace and any
     // other code): coefficients of a, e and a e.
     float ka[3], ke[3], kae[3];
+    uint32_t op[3];
 };
 
 Curves curvesOf(const ColorSaturationLaunch& a) {
@@ -59,6 +62,7 @@ Curves curvesOf(const ColorSaturationLaunch& a) {
         k.ka[i] = op == ORVA_OP_ADD ? 1.0f : 0.0f;
         k.ke[i] = op == ORVA_OP_MULTIPLY ? 0.0f : 1.0f;
         k.kae[i] = op == ORVA_OP_MULTIPLY ? 1.0f : 0.0f;
+        k.op[i] = op;
     }
     return k;
 }
@@ -141,12 +145,10 @@ ORVA_FILTER_INLINE void saturateSpan(float* __restrict r, float* __restrict g, f
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ORVA_SAT_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
-// The curves for eight lanes: copies with an entry 0 past the last, and
-// the operations' coefficients.
+// The curves for eight lanes: copies with an entry 0 past the last.
 struct CurvesAvx2 {
     float c[3][kEntries + 1];
     uint32_t channel[3];
-    __m256 ka[3], ke[3], kae[3];
 };
 
 ORVA_SAT_AVX2 void curvesAvx2(CurvesAvx2& v, const Curves& k) {
@@ -154,16 +156,9 @@ ORVA_SAT_AVX2 void curvesAvx2(CurvesAvx2& v, const Curves& k) {
         std::memcpy(v.c[i], k.c[i], sizeof(float) * kEntries);
         v.c[i][kEntries] = 0.0f;
         v.channel[i] = k.channel[i];
-        v.ka[i] = _mm256_set1_ps(k.ka[i]);
-        v.ke[i] = _mm256_set1_ps(k.ke[i]);
-        v.kae[i] = _mm256_set1_ps(k.kae[i]);
     }
 }
 
-ORVA_SAT_AVX2 __m256 combine8(const CurvesAvx2& k, int i, __m256 a, __m256 e) {
-    return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(k.ka[i], a), _mm256_mul_ps(k.ke[i], e)),
-                         _mm256_mul_ps(k.kae[i], _mm256_mul_ps(a, e)));
-}
 
 // saturateSpan's HSV arithmetic on a span of at most kSpan pixels, in the
 // same three passes, so that each pass is a short loop whose iterations
@@ -197,7 +192,7 @@ ORVA_SAT_AVX2 void toHsvSpan8(HsvSpan& t, unsigned n) {
 // read at entry j, plain loads (gathers are slower here).  At x = 1 (j =
 // 1023, phi 0) the pair is the last entry and the 0 past it, and the value
 // the last entry plus 0: the last entry, or +0 for -0, a zero of the other
-// sign, which gives the same codes as any zero does in combine8 and after.
+// sign, which gives the same codes as any zero does in combine and after.
 ORVA_SAT_AVX2 void curveValues8(const CurvesAvx2& k, HsvSpan& t, unsigned n) {
     namespace hv = hsvcolor::avx2;
     const __m256 last = _mm256_set1_ps(float(kEntries - 1)), one = _mm256_set1_ps(1.0f);
@@ -235,19 +230,44 @@ ORVA_SAT_AVX2 void curveValues8(const CurvesAvx2& k, HsvSpan& t, unsigned n) {
     }
 }
 
+// combine for one operation (0 replace, 1 add, 2 multiply) and a >= +0
+// finite, as the components are: its terms by 1 and 0 dropped.  The
+// results differ from combine's at most in the sign of a zero, which
+// gives the same codes in every step after.
+template <int Op>
+ORVA_SAT_AVX2 __m256 combineOp8(__m256 a, __m256 e) {
+    const __m256 zero = _mm256_setzero_ps(), ae = _mm256_mul_ps(a, e);
+    if constexpr (Op == 1) return _mm256_add_ps(_mm256_add_ps(a, e), _mm256_mul_ps(zero, ae));
+    if constexpr (Op == 2) return _mm256_add_ps(_mm256_mul_ps(zero, e), ae);
+    return _mm256_add_ps(e, _mm256_mul_ps(zero, ae));
+}
+// clamp01 up to the sign of a zero: max_ps(v, 0) is v > 0 ? v : 0 (0 for
+// NaN), min_ps(v, 1) v < 1 ? v : 1.
+ORVA_SAT_AVX2 __m256 clampCode01(__m256 v) {
+    return _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+}
+
 // The components combined with the curve values, wrapped and clamped, for
 // pixels [0, n), n a multiple of 8: in place of the curve values.
-ORVA_SAT_AVX2 void combineSpan8(const CurvesAvx2& k, HsvSpan& t, unsigned n) {
+template <int Op0, int Op1, int Op2>
+__attribute__((target("avx2"))) void combineSpan8(HsvSpan& t, unsigned n) {
     namespace hv = hsvcolor::avx2;
     for (unsigned i = 0; i < n; i += 8) {
         const __m256 h = _mm256_load_ps(t.comp[0] + i), s = _mm256_load_ps(t.comp[1] + i),
                      x = _mm256_load_ps(t.comp[2] + i);
-        _mm256_store_ps(t.e[0] + i, hv::wrapDegrees(combine8(k, 0, _mm256_mul_ps(_mm256_set1_ps(360.0f), h),
-                                                             _mm256_load_ps(t.e[0] + i))));
-        _mm256_store_ps(t.e[1] + i, hv::clamp01(combine8(k, 1, s, _mm256_load_ps(t.e[1] + i))));
-        _mm256_store_ps(t.e[2] + i, hv::clamp01(combine8(k, 2, x, _mm256_load_ps(t.e[2] + i))));
+        _mm256_store_ps(t.e[0] + i, hv::wrapDegrees(combineOp8<Op0>(_mm256_mul_ps(_mm256_set1_ps(360.0f), h),
+                                                                    _mm256_load_ps(t.e[0] + i))));
+        _mm256_store_ps(t.e[1] + i, clampCode01(combineOp8<Op1>(s, _mm256_load_ps(t.e[1] + i))));
+        _mm256_store_ps(t.e[2] + i, clampCode01(combineOp8<Op2>(x, _mm256_load_ps(t.e[2] + i))));
     }
 }
+using CombineSpan = void (*)(HsvSpan&, unsigned);
+template <size_t... I>
+constexpr std::array<CombineSpan, sizeof...(I)> combineSpans(std::index_sequence<I...>) {
+    return {&combineSpan8<int(I / 9), int(I / 3 % 3), int(I % 3)>...};
+}
+constexpr std::array<CombineSpan, 27> kCombineSpans = combineSpans(std::make_index_sequence<27>{});
+inline int opIndex(uint32_t op) { return op == ORVA_OP_ADD ? 1 : op == ORVA_OP_MULTIPLY ? 2 : 0; }
 
 // Pixels i .. i + 7 of combineSpan8's results back to codes: of 0..2^bits
 // (scale), the caller saturating them at 2^bits - 1 (toCodeOfFraction:
@@ -297,6 +317,8 @@ __attribute__((target("avx2"))) void saturateRgb8Avx2(const Curves& curves, cons
     constexpr size_t kSpanBytes = 3 * kSpan;
     CurvesAvx2 k;
     curvesAvx2(k, curves);
+    const CombineSpan combine =
+        kCombineSpans[9 * opIndex(curves.op[0]) + 3 * opIndex(curves.op[1]) + opIndex(curves.op[2])];
     const __m256 scale = _mm256_set1_ps(256.0f);
     HsvSpan t;
     for (size_t p0 = 0; p0 < n; p0 += kSpanBytes) {
@@ -313,7 +335,7 @@ __attribute__((target("avx2"))) void saturateRgb8Avx2(const Curves& curves, cons
         }
         toHsvSpan8(t, 8 * groups);
         curveValues8(k, t, 8 * groups);
-        combineSpan8(k, t, 8 * groups);
+        combine(t, 8 * groups);
         for (unsigned g = 0; g < groups; ++g) {
             __m256i o[3];
             fromHsv8(t, 8 * g, scale, o);
@@ -330,6 +352,8 @@ __attribute__((target("avx2"))) void saturatePlanarAvx2(const Curves& curves, co
                                                        uint16_t* const out[3], size_t n) {
     CurvesAvx2 k;
     curvesAvx2(k, curves);
+    const CombineSpan combine =
+        kCombineSpans[9 * opIndex(curves.op[0]) + 3 * opIndex(curves.op[1]) + opIndex(curves.op[2])];
     const __m128i mask = _mm_set1_epi16(int16_t((1u << Bits) - 1u));
     const __m256 norm = _mm256_set1_ps(1.0f / float(1u << Bits));
     const __m256 scale = _mm256_set1_ps(float(1u << Bits));
@@ -352,7 +376,7 @@ __attribute__((target("avx2"))) void saturatePlanarAvx2(const Curves& curves, co
         }
         toHsvSpan8(t, 8 * groups);
         curveValues8(k, t, 8 * groups);
-        combineSpan8(k, t, 8 * groups);
+        combine(t, 8 * groups);
         for (unsigned g = 0; g < groups; ++g) {
             __m256i o[3];
             fromHsv8(t, 8 * g, scale, o);
