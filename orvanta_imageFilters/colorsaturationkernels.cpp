@@ -12,8 +12,8 @@
 // Words at or past the row's word count are neither read (they count as 0)
 // nor written.  On processors with AVX2 the HSV kernels take eight pixels
 // at a time through the vector forms of the same arithmetic (hsvcolor.h),
-// reading each curve's pairs of neighbouring entries with gathers; the
-// results are the same bits.
+// reading each curve's pairs of neighbouring entries as 64-bit words; the
+// codes are the same.
 // No trapping math (it changes no result): the selects of the colour
 // arithmetic then become vector blends (clang assumes it already).  Before
 // every include, so that all functions of this file are compiled alike.
@@ -159,10 +159,9 @@ ORVA_SAT_AVX2 void curvesAvx2(CurvesAvx2& v, const Curves& k) {
     }
 }
 
-
-// saturateSpan's HSV arithmetic on a span of at most kSpan pixels, in the
-// same three passes, so that each pass is a short loop whose iterations
-// overlap: the components, the curve values, the way back.
+// saturateSpan's HSV arithmetic on a span of at most kSpan pixels, in
+// passes that are each a short loop whose iterations overlap: the
+// components, the curve values, their combination, the way back.
 struct alignas(32) HsvSpan {
     float comp[3][kSpan];  // hue fraction, saturation, value
     float e[3][kSpan];
@@ -230,9 +229,9 @@ ORVA_SAT_AVX2 void curveValues8(const CurvesAvx2& k, HsvSpan& t, unsigned n) {
     }
 }
 
-// combine for one operation (0 replace, 1 add, 2 multiply) and a >= +0
-// finite, as the components are: its terms by 1 and 0 dropped.  The
-// results differ from combine's at most in the sign of a zero, which
+// combine for one operation (1 add, 2 multiply, 0 replace: any other code)
+// and a >= +0 finite, as the components are: its terms by 1 and 0 dropped.
+// The results differ from combine's at most in the sign of a zero, which
 // gives the same codes in every step after.
 template <int Op>
 ORVA_SAT_AVX2 __m256 combineOp8(__m256 a, __m256 e) {
