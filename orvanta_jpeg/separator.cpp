@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include <emmintrin.h>
+
 #include "orvaexception.h"
 #include "streamglobal.h"
 
@@ -152,13 +154,33 @@ uint64_t unstuff(const uint8_t* src, uint64_t size, SeparatorScratch& s) {
     s.markers.clear();
     uint8_t* out = s.data.data();
     uint64_t o = 0, i = 0;
+    const __m128i allOnes = _mm_set1_epi8(-1);
     while (i < size) {
-        const void* ff = std::memchr(src + i, 0xFF, size - i);
-        const uint64_t run = ff ? uint64_t(static_cast<const uint8_t*>(ff) - (src + i)) : size - i;
-        std::memcpy(out + o, src + i, run);
-        o += run;
-        i += run;
-        if (!ff) break;
+        // The bytes up to the next 0xFF, 16 at a time: each group is stored
+        // whole, the bytes from its 0xFF on are written over by what follows.
+        bool found = false;
+        while (i + 16 <= size) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            const uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, allOnes)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), v);
+            if (mask) {
+                const uint32_t k = static_cast<uint32_t>(__builtin_ctz(mask));
+                o += k;
+                i += k;
+                found = true;
+                break;
+            }
+            o += 16;
+            i += 16;
+        }
+        if (!found) {
+            const void* ff = std::memchr(src + i, 0xFF, size - i);
+            const uint64_t run = ff ? uint64_t(static_cast<const uint8_t*>(ff) - (src + i)) : size - i;
+            std::memcpy(out + o, src + i, run);
+            o += run;
+            i += run;
+            if (!ff) break;
+        }
         uint64_t j = i + 1;
         while (j < size && src[j] == 0xFF) ++j;  // fill bytes
         if (j >= size) break;                    // the data ends inside a marker
