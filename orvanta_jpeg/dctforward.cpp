@@ -222,27 +222,50 @@ struct ZigzagShuffles {
 };
 constexpr ZigzagShuffles kZigzagShuffles{};
 
+// Zigzag order is symmetric: position 63 - k takes the value mirrored from
+// the one position k takes (row 7 - u, element 7 - v).  So with rows u and
+// 7 - u in the two halves of a vector, one 256-bit shuffle serves output
+// words g and 7 - g.
+struct PairedZigzagShuffles {
+    uint8_t mask[4][8][32];
+    constexpr PairedZigzagShuffles() : mask() {
+        for (int g = 0; g < 4; ++g)
+            for (int u = 0; u < 8; ++u)
+                for (int b = 0; b < 16; ++b) {
+                    mask[g][u][b] = kZigzagShuffles.mask[g][u][b];
+                    mask[g][u][16 + b] = kZigzagShuffles.mask[7 - g][7 - u][b];
+                }
+    }
+};
+constexpr PairedZigzagShuffles kPairedZigzag{};
+
 template <int G, int U>
-__attribute__((target("avx2"), always_inline)) inline __m128i zigzagPart(const __m128i rows[8]) {
+__attribute__((target("avx2"), always_inline)) inline __m256i zigzagPart(const __m256i rows[8]) {
+    static_assert(kZigzagShuffles.used[G][U] == kZigzagShuffles.used[7 - G][7 - U], "mirrored rows");
     if constexpr (kZigzagShuffles.used[G][U])
-        return _mm_shuffle_epi8(rows[U], _mm_loadu_si128(reinterpret_cast<const __m128i*>(kZigzagShuffles.mask[G][U])));
+        return _mm256_shuffle_epi8(rows[U], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kPairedZigzag.mask[G][U])));
     else
-        return _mm_setzero_si128();
+        return _mm256_setzero_si256();
 }
 template <int G, int... U>
-__attribute__((target("avx2"), always_inline)) inline void zigzagWord(const __m128i rows[8], int16_t* out, bool stream,
-                                                                      std::integer_sequence<int, U...>) {
-    __m128i w = _mm_setzero_si128();
-    ((w = _mm_or_si128(w, zigzagPart<G, U>(rows))), ...);
-    if (stream)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + 8 * G), w);
-    else
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * G), w);
+__attribute__((target("avx2"), always_inline)) inline void zigzagWords(const __m256i rows[8], int16_t* out, bool stream,
+                                                                       std::integer_sequence<int, U...>) {
+    __m256i w = _mm256_setzero_si256();
+    ((w = _mm256_or_si256(w, zigzagPart<G, U>(rows))), ...);
+    __m128i* lo = reinterpret_cast<__m128i*>(out + 8 * G);
+    __m128i* hi = reinterpret_cast<__m128i*>(out + 8 * (7 - G));
+    if (stream) {
+        _mm_stream_si128(lo, _mm256_castsi256_si128(w));
+        _mm_stream_si128(hi, _mm256_extracti128_si256(w, 1));
+    } else {
+        _mm_storeu_si128(lo, _mm256_castsi256_si128(w));
+        _mm_storeu_si128(hi, _mm256_extracti128_si256(w, 1));
+    }
 }
 template <int... G>
-__attribute__((target("avx2"), always_inline)) inline void zigzagStoreAvx2(const __m128i rows[8], int16_t* out, bool stream,
+__attribute__((target("avx2"), always_inline)) inline void zigzagStoreAvx2(const __m256i rows[8], int16_t* out, bool stream,
                                                                            std::integer_sequence<int, G...>) {
-    (zigzagWord<G>(rows, out, stream, std::make_integer_sequence<int, 8>()), ...);
+    (zigzagWords<G>(rows, out, stream, std::make_integer_sequence<int, 8>()), ...);
 }
 
 // stream: the coefficients bypass the caches (a frame too large for them to
@@ -254,20 +277,19 @@ __attribute__((target("avx2"), always_inline)) inline int16_t fdctQuantBlockAvx2
     dct8(rows, V);
     transpose8x8(V, cols);
     dct8(cols, F);
-    __m128i t[8];  // row u: coefficients 8 u + v
+    __m256i t[8];  // rows u and 7 - u of the coefficients 8 u + v, in the two halves
     const __m256i hi = _mm256_set1_epi16(1023), lo = _mm256_set1_epi16(-1023);
     const __m256i dcLo = _mm256_setr_epi16(-1024, -1023, -1023, -1023, -1023, -1023, -1023, -1023, -1023, -1023,
                                            -1023, -1023, -1023, -1023, -1023, -1023);
-    for (int u = 0; u < 8; u += 2) {
+    for (int u = 0; u < 4; ++u) {
         const __m256i a = _mm256_cvtps_epi32(_mm256_mul_ps(F[u], _mm256_loadu_ps(q.recip + 8 * u)));
-        const __m256i b = _mm256_cvtps_epi32(_mm256_mul_ps(F[u + 1], _mm256_loadu_ps(q.recip + 8 * u + 8)));
-        const __m256i p = _mm256_min_epi16(
+        const __m256i b = _mm256_cvtps_epi32(_mm256_mul_ps(F[7 - u], _mm256_loadu_ps(q.recip + 8 * (7 - u))));
+        t[u] = _mm256_min_epi16(
             _mm256_max_epi16(_mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8), u == 0 ? dcLo : lo), hi);
-        t[u] = _mm256_castsi256_si128(p);
-        t[u + 1] = _mm256_extracti128_si256(p, 1);
+        t[7 - u] = _mm256_permute4x64_epi64(t[u], 0x4E);
     }
-    zigzagStoreAvx2(t, out, stream, std::make_integer_sequence<int, 8>());
-    return static_cast<int16_t>(_mm_extract_epi16(t[0], 0));
+    zigzagStoreAvx2(t, out, stream, std::make_integer_sequence<int, 4>());
+    return static_cast<int16_t>(_mm_extract_epi16(_mm256_castsi256_si128(t[0]), 0));
 }
 
 // A block whose rows were read on the baseline path.
