@@ -403,6 +403,31 @@ __attribute__((target("avx2"), always_inline)) inline void idctColumns8(__m256 (
     x[7] = _mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(e0, e2), o0), s);
 }
 
+// idctColumns8 for inputs x[4..7] all zero: the terms with them left out,
+// which gives the same bits (adding or subtracting a zero product changes
+// no sum other than in the sign of a zero, which the rounding to 8 bits
+// does not see).
+__attribute__((target("avx2"), always_inline)) inline void idctColumns8Low(__m256 (&x)[8]) {
+    const __m256 c1 = _mm256_set1_ps(C1), c2 = _mm256_set1_ps(C2), c3 = _mm256_set1_ps(C3), c5 = _mm256_set1_ps(C5),
+                 c6 = _mm256_set1_ps(C6), c7 = _mm256_set1_ps(C7), s = _mm256_set1_ps(S);
+    const __m256 x0 = x[0], x1 = x[1], x2 = x[2], x3 = x[3];
+    const __m256 e0 = x0, e1 = x0;
+    const __m256 e2 = _mm256_mul_ps(c2, x2);
+    const __m256 e3 = _mm256_mul_ps(c6, x2);
+    const __m256 o0 = _mm256_add_ps(_mm256_mul_ps(c1, x1), _mm256_mul_ps(c3, x3));
+    const __m256 o1 = _mm256_sub_ps(_mm256_mul_ps(c5, x3), _mm256_mul_ps(c7, x1));
+    const __m256 o2 = _mm256_sub_ps(_mm256_mul_ps(c3, x1), _mm256_mul_ps(c7, x3));
+    const __m256 o3 = _mm256_sub_ps(_mm256_mul_ps(c5, x1), _mm256_mul_ps(c1, x3));
+    x[0] = _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(e0, e2), o0), s);
+    x[1] = _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(e1, e3), o2), s);
+    x[2] = _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(e1, e3), o3), s);
+    x[3] = _mm256_mul_ps(_mm256_sub_ps(_mm256_sub_ps(e0, e2), o1), s);
+    x[4] = _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(e0, e2), o1), s);
+    x[5] = _mm256_mul_ps(_mm256_sub_ps(_mm256_sub_ps(e1, e3), o3), s);
+    x[6] = _mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(e1, e3), o2), s);
+    x[7] = _mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(e0, e2), o0), s);
+}
+
 __attribute__((target("avx2"), always_inline)) inline void transpose8(__m256 (&r)[8]) {
     const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
     const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
@@ -430,11 +455,21 @@ __attribute__((target("avx2"), always_inline)) inline void transpose8(__m256 (&r
 __attribute__((target("avx2"))) void channelBlock8(const int16_t* coef, int16_t dc, const float* factor,
                                                    uint8_t* out, uint64_t pitch) {
     const __m128i* rows = reinterpret_cast<const __m128i*>(coef);
-    __m128i any = _mm_and_si128(_mm_loadu_si128(rows), _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0));
-    for (int r = 1; r < 8; ++r) any = _mm_or_si128(any, _mm_loadu_si128(rows + r));
+    const __m128i top = _mm_or_si128(
+        _mm_or_si128(_mm_and_si128(_mm_loadu_si128(rows), _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0)),
+                     _mm_loadu_si128(rows + 1)),
+        _mm_or_si128(_mm_loadu_si128(rows + 2), _mm_loadu_si128(rows + 3)));
+    const __m128i bottom = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(rows + 4), _mm_loadu_si128(rows + 5)),
+                                        _mm_or_si128(_mm_loadu_si128(rows + 6), _mm_loadu_si128(rows + 7)));
+    const __m128i any = _mm_or_si128(top, bottom);
+    // Zero bytes of the AC coefficients: all, those of rows 4-7, those of
+    // columns 4-7.
+    const uint32_t zero = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())));
+    const bool lowRows = _mm_movemask_epi8(_mm_cmpeq_epi16(bottom, _mm_setzero_si128())) == 0xFFFF;
+    const bool lowColumns = (zero & 0xFF00u) == 0xFF00u;
     const __m256 lo = _mm256_set1_ps(-1.0f), hi = _mm256_set1_ps(256.0f), half = _mm256_set1_ps(0.5f);
     __m256 x[8];
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) == 0xFFFF) {
+    if (zero == 0xFFFF) {
         const float v = (float(dc) * factor[0] * S + kLevelShift) * S;
         for (int r = 0; r < 8; ++r) x[r] = _mm256_set1_ps(v);
     } else {
@@ -442,10 +477,18 @@ __attribute__((target("avx2"))) void channelBlock8(const int16_t* coef, int16_t 
             x[r] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm_loadu_si128(rows + r))),
                                  _mm256_loadu_ps(factor + 8 * r));
         x[0] = _mm256_blend_ps(x[0], _mm256_set1_ps(float(dc) * factor[0]), 1);
-        idctColumns8(x);
+        // A pass whose inputs 4-7 are zero (rows 4-7 of the coefficients for
+        // the first, their columns 4-7 for the second) leaves their terms out.
+        if (lowRows)
+            idctColumns8Low(x);
+        else
+            idctColumns8(x);
         transpose8(x);
         x[0] = _mm256_add_ps(x[0], _mm256_set1_ps(kLevelShift));
-        idctColumns8(x);
+        if (lowColumns)
+            idctColumns8Low(x);
+        else
+            idctColumns8(x);
         transpose8(x);
     }
     for (int r = 0; r < 8; r += 2) {
