@@ -211,25 +211,28 @@ struct MenonGpuRgbKernel16 {
         auto output = [&](int j) ORVA_BODY_INLINE {
             const uint64_t at = uint64_t(j - dy) * pitch + uint64_t(X0);
             uint16_t* d[3] = {a.red.data + at, a.green.data + at, a.blue.data + at};
-            for (int k = 0; k < kPixels / P; ++k) {
-                vi32x8 r1, g1, b1, r2, g2, b2;
-                t.output(j, kMargin + k * Tile::N, r1, g1, b1, r2, g2, b2);
-                auto pack = [](const vi32x8& lo, const vi32x8& hi) ORVA_BODY_INLINE {
-                    return (vu32x8)lo | ((vu32x8)hi << 16);
-                };
-                const bool inside = k < kb;
-                uint16_t* o[3] = {inside ? d[0] : line[0], inside ? d[1] : line[1], inside ? d[2] : line[2]};
-                const int e = P * k;
-                if (stream && inside) {
-                    streamVector(o[0] + e, pack(r1, r2));
-                    streamVector(o[1] + e, pack(g1, g2));
-                    streamVector(o[2] + e, pack(b1, b2));
-                } else {
-                    storeVector(o[0] + e, pack(r1, r2));
-                    storeVector(o[1] + e, pack(g1, g2));
-                    storeVector(o[2] + e, pack(b1, b2));
+            t.byKind(j, [&](auto first, auto red) ORVA_BODY_INLINE {
+                for (int k = 0; k < kPixels / P; ++k) {
+                    vi32x8 r1, g1, b1, r2, g2, b2;
+                    t.template output<decltype(first)::value, decltype(red)::value>(j, kMargin + k * Tile::N, r1, g1,
+                                                                                    b1, r2, g2, b2);
+                    auto pack = [](const vi32x8& lo, const vi32x8& hi) ORVA_BODY_INLINE {
+                        return (vu32x8)lo | ((vu32x8)hi << 16);
+                    };
+                    const bool inside = k < kb;
+                    uint16_t* o[3] = {inside ? d[0] : line[0], inside ? d[1] : line[1], inside ? d[2] : line[2]};
+                    const int e = P * k;
+                    if (stream && inside) {
+                        streamVector(o[0] + e, pack(r1, r2));
+                        streamVector(o[1] + e, pack(g1, g2));
+                        streamVector(o[2] + e, pack(b1, b2));
+                    } else {
+                        storeVector(o[0] + e, pack(r1, r2));
+                        storeVector(o[1] + e, pack(g1, g2));
+                        storeVector(o[2] + e, pack(b1, b2));
+                    }
                 }
-            }
+            });
             if (rest < X1)
                 for (int c = 0; c < 3; ++c)
                     std::memcpy(d[c] + (rest - X0), line[c] + (rest - X0), 2 * size_t(X1 - rest));

@@ -66,17 +66,20 @@ struct menonKernelBGR {
         alignas(32) uint8_t line[3 * blockWidth];
         auto output = [&](int j) ORVA_BODY_INLINE {
             uint8_t* d = dst + uint64_t(j - dy) * dstPitch;
-            for (int k = 0; k < K; ++k) {
-                vi16x16 r1, g1, b1, r2, g2, b2;
-                t.output(j, q0 + k * Tile::N, r1, g1, b1, r2, g2, b2);
-                auto pack = [](const vi16x16& a, const vi16x16& c) ORVA_BODY_INLINE {
-                    return (vu16x16)a | ((vu16x16)c << 8);
-                };
-                const bool inside = k >= ka && k < kb;
-                uint8_t* p = inside ? d + 3 * (Xb + int64_t(P) * k) : line + 3 * P * k;
-                if (stream && inside) storeRgbPairs<true>(p, pack(r1, g1), pack(b1, r2), pack(g2, b2));
-                else storeRgbPairs<false>(p, pack(r1, g1), pack(b1, r2), pack(g2, b2));
-            }
+            t.byKind(j, [&](auto first, auto red) ORVA_BODY_INLINE {
+                for (int k = 0; k < K; ++k) {
+                    vi16x16 r1, g1, b1, r2, g2, b2;
+                    t.template output<decltype(first)::value, decltype(red)::value>(j, q0 + k * Tile::N, r1, g1, b1,
+                                                                                    r2, g2, b2);
+                    auto pack = [](const vi16x16& a, const vi16x16& c) ORVA_BODY_INLINE {
+                        return (vu16x16)a | ((vu16x16)c << 8);
+                    };
+                    const bool inside = k >= ka && k < kb;
+                    uint8_t* p = inside ? d + 3 * (Xb + int64_t(P) * k) : line + 3 * P * k;
+                    if (stream && inside) storeRgbPairs<true>(p, pack(r1, g1), pack(b1, r2), pack(g2, b2));
+                    else storeRgbPairs<false>(p, pack(r1, g1), pack(b1, r2), pack(g2, b2));
+                }
+            });
             if (X0 < leftEnd) std::memcpy(d + 3 * X0, line + 3 * (X0 - Xb), 3 * size_t(leftEnd - X0));
             if (rightBegin < X1) std::memcpy(d + 3 * rightBegin, line + 3 * (rightBegin - Xb), 3 * size_t(X1 - rightBegin));
         };

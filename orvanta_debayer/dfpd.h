@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "core/appron.h"
 #include "debayerkernels.h"
@@ -151,11 +152,6 @@ struct DfpdPairTile {
             for (int q = 0; q < TP; q += N) put(hV, j, q, absClamp(at(CV, j, q) - at(CV, j + 2, q)));
         }
     }
-    // hH of rows [j0, j1), hV of rows [j0, v1).
-    ORVA_BODY_INLINE void gradients(int j0, int j1, int v1) {
-        rowGradients(j0, j1);
-        columnGradients(j0, v1);
-    }
 
     ORVA_BODY_INLINE void classify(int j0, int j1) {
         for (int j = j0; j < j1; ++j) {
@@ -176,29 +172,51 @@ struct DfpdPairTile {
         }
     }
 
+    // Calls f(first, red) with the kind of row j as compile-time constants
+    // (std::true_type or std::false_type): whether its sites are the pairs'
+    // first samples, and whether it is a red row.
+    template <class F>
+    ORVA_BODY_INLINE void byKind(int j, const F& f) const {
+        using Y = std::true_type;
+        using No = std::false_type;
+        if (siteFirst(j)) {
+            if (redRow(j)) f(Y{}, Y{});
+            else f(Y{}, No{});
+        } else {
+            if (redRow(j)) f(No{}, Y{});
+            else f(No{}, No{});
+        }
+    }
+
     // Red and blue at the greens: half the sum of the differences of the two
     // sites beside (hor) and above and below (ver) added to the sample.
     ORVA_BODY_INLINE void hats(int j0, int j1) {
         for (int j = j0; j < j1; ++j) {
-            const int o = siteFirst(j) ? 0 : 1;
-            const bool red = redRow(j);
             edges(Rh, j);
             edges(Bh, j);
-            for (int q = 0; q < TP; q += N) {
-                const A g = at(Gx, j, q);
-                const A hor = (at(dd, j, q - o) + at(dd, j, q + 1 - o)) >> 1;
-                const A ver = (at(dd, j - 1, q) + at(dd, j + 1, q)) >> 1;
-                put(Rh, j, q, clampVector<L>(g + (red ? hor : ver)));
-                put(Bh, j, q, clampVector<L>(g + (red ? ver : hor)));
-            }
+            byKind(j, [&](auto first, auto red) ORVA_BODY_INLINE {
+                constexpr int o = decltype(first)::value ? 0 : 1;
+                for (int q = 0; q < TP; q += N) {
+                    const A g = at(Gx, j, q);
+                    const A hor = (at(dd, j, q - o) + at(dd, j, q + 1 - o)) >> 1;
+                    const A ver = (at(dd, j - 1, q) + at(dd, j + 1, q)) >> 1;
+                    if constexpr (decltype(red)::value) {
+                        put(Rh, j, q, clampVector<L>(g + hor));
+                        put(Bh, j, q, clampVector<L>(g + ver));
+                    } else {
+                        put(Rh, j, q, clampVector<L>(g + ver));
+                        put(Bh, j, q, clampVector<L>(g + hor));
+                    }
+                }
+            });
         }
     }
 
     // Red, green and blue of the first and the second pixel of the N pairs
-    // from q of row j.
+    // from q of a row of the given kind (byKind), row j.
+    template <bool first, bool red>
     ORVA_BODY_INLINE void output(int j, int q, A& r1, A& g1, A& b1, A& r2, A& g2, A& b2) const {
-        const bool first = siteFirst(j), red = redRow(j);
-        const int o = first ? 0 : 1;
+        constexpr int o = first ? 0 : 1;
         const A s = at(Sx, j, q), d = at(dm, j, q);
         const A vsum = (at(Bh, j - 1, q) - at(Rh, j - 1, q)) + (at(Bh, j + 1, q) - at(Rh, j + 1, q));
         const A hsum = (at(Bh, j, q - 1 + o) - at(Rh, j, q - 1 + o)) + (at(Bh, j, q + o) - at(Rh, j, q + o));
@@ -207,7 +225,7 @@ struct DfpdPairTile {
         const A other = clampVector<L>(s + ((red ? bmr : -bmr) >> 1));
         const A sr = red ? s : other, sg = s - at(dd, j, q), sb = red ? other : s;
         const A gr = at(Rh, j, q), gg = at(Gx, j, q), gb = at(Bh, j, q);
-        if (first) r1 = sr, g1 = sg, b1 = sb, r2 = gr, g2 = gg, b2 = gb;
+        if constexpr (first) r1 = sr, g1 = sg, b1 = sb, r2 = gr, g2 = gg, b2 = gb;
         else r1 = gr, g1 = gg, b1 = gb, r2 = sr, g2 = sg, b2 = sb;
     }
 };
