@@ -85,7 +85,9 @@ __attribute__((target("avx2"))) void nonzeroMasksAvx2(const int16_t* c, uint32_t
 }
 #endif
 
-template <uint32_t Fmt>
+// Stream: the tokens go past the caches (a large frame's, which the caches
+// would not keep for the Huffman kernel anyway).
+template <uint32_t Fmt, bool Stream>
 struct RleKernel {
     const int16_t* coefficients;
     const int16_t* dc;
@@ -93,6 +95,13 @@ struct RleKernel {
     uint32_t groupBlocks;
     uint32_t* tokens;
     uint32_t* tokenCounts;
+
+    static inline void putToken(uint32_t* at, uint32_t token) {
+#if defined(__SSE2__)
+        if constexpr (Stream) return _mm_stream_si32(reinterpret_cast<int*>(at), static_cast<int>(token));
+#endif
+        *at = token;
+    }
 
     void operator()(const gpurt::BlockIdx& bi) const {
         using S = SamplingTrait<Fmt>;
@@ -126,7 +135,7 @@ struct RleKernel {
                 const uint32_t back = S::predictor[pos];
                 const int16_t pred = b >= back ? dc[start + b - back] : int16_t(0);
                 const uint16_t diff = static_cast<uint16_t>(dc[start + b] - pred);
-                out[n++] = kTokenDc | lumaBit | diff;
+                putToken(out + n++, kTokenDc | lumaBit | diff);
                 const int16_t* c = coefficients + (start + b) * 64;
                 uint64_t mask = (batched ? masks[b] : nonzeroMask(c)) & ~uint64_t(1);
                 uint32_t prev = 0;
@@ -135,27 +144,32 @@ struct RleKernel {
                     mask &= mask - 1;
                     uint32_t run = k - prev - 1;
                     while (run >= 16) {
-                        out[n++] = lumaBit | (15u << 16);
+                        putToken(out + n++, lumaBit | (15u << 16));
                         run -= 16;
                     }
-                    out[n++] = lumaBit | (run << 16) | static_cast<uint16_t>(c[k]);
+                    putToken(out + n++, lumaBit | (run << 16) | static_cast<uint16_t>(c[k]));
                     prev = k;
                 }
-                if (prev != 63) out[n++] = lumaBit;  // EOB
+                if (prev != 63) putToken(out + n++, lumaBit);  // EOB
             }
             tokenCounts[g] = n;
         }
+#if defined(__SSE2__)
+        if constexpr (Stream) _mm_sfence();  // the streamed stores complete before the block does
+#endif
     }
 };
 
 template <uint32_t Fmt>
 void launchRleFor(const int16_t* coefficients, const int16_t* dc, uint32_t blocks, uint32_t g, uint32_t* tokens,
                   uint32_t* counts) {
-    RleKernel<Fmt> k{coefficients, dc, blocks, g, tokens, counts};
     const uint32_t grid = divUp(blocks, uint64_t(g) * 8);
-    gpurt::launchPerBlock(gpurt::LaunchConfig{gpurt::Dim3(grid), gpurt::Dim3(32, 8), 0, globalStream(),
-                                              "RleBalancedKernel"},
-                          k);
+    const gpurt::LaunchConfig cfg{gpurt::Dim3(grid), gpurt::Dim3(32, 8), 0, globalStream(), "RleBalancedKernel"};
+    // The tokens of more than 8 MiB of coefficients are streamed.
+    if (uint64_t(blocks) * 128 > (uint64_t(8) << 20))
+        gpurt::launchPerBlock(cfg, RleKernel<Fmt, true>{coefficients, dc, blocks, g, tokens, counts});
+    else
+        gpurt::launchPerBlock(cfg, RleKernel<Fmt, false>{coefficients, dc, blocks, g, tokens, counts});
 }
 
 // Big-endian bit writer with byte stuffing into a bounded segment.  Fewer

@@ -28,8 +28,9 @@ const uint32_t kQualities[] = {1, 50, 90, 100};
 constexpr uint8_t kGuard = 0xA5;
 
 // One encode into a buffer of the documented size filled with guard bytes;
-// the bytes past the stream must keep them.
-std::vector<uint8_t> encodeGuarded(Encoder& enc, uint32_t maxW, uint32_t maxH, uint32_t jpegFmt, uint32_t quality) {
+// the bytes past the stream must keep them.  The record goes to *record.
+std::vector<uint8_t> encodeGuarded(Encoder& enc, uint32_t maxW, uint32_t maxH, uint32_t jpegFmt, uint32_t quality,
+                                   orvaJfifInfo_t* record = nullptr) {
     std::vector<uint8_t> buffer(ORVA_JPEG_MAX_BYTESTREAM_SIZE(maxW, maxH) + 64, kGuard);
     orvaJfifInfo_t info{};
     info.jpegMode = 0;
@@ -44,6 +45,7 @@ std::vector<uint8_t> encodeGuarded(Encoder& enc, uint32_t maxW, uint32_t maxH, u
             break;
         }
     buffer.resize(info.bytestreamSize);
+    if (record) *record = info;
     return buffer;
 }
 
@@ -84,7 +86,9 @@ TEST_F(JpegEncoderPaths, VectorBodiesGiveTheBaselineBytes) {
         }
 }
 
-// Frames of several megapixels, whose coefficients no longer fit the caches.
+// Frames of several megapixels, whose coefficients and tokens no longer fit
+// the caches: both bodies give the same bytes, which libjpeg-turbo decodes
+// without a warning at least as well as its own encode of the pixels.
 TEST_F(JpegEncoderPaths, VectorBodiesGiveTheBaselineBytesOnLargeFrames) {
     if (!cpuHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor: only the baseline bodies run";
     const PathCase cases[] = {{ORVA_RGB8, ORVA_JPEG_444}, {ORVA_RGB8, ORVA_JPEG_420}, {ORVA_I8, ORVA_JPEG_GRAYSCALE},
@@ -95,15 +99,25 @@ TEST_F(JpegEncoderPaths, VectorBodiesGiveTheBaselineBytesOnLargeFrames) {
         Surface surface(w, h, f.surfaceFmt);
         Encoder enc(surface);
         ASSERT_EQ(enc.status, ORVA_OK);
-        surface.upload(makeImage(f.surfaceFmt, w, h, 7));
+        const Image im = makeImage(f.surfaceFmt, w, h, 7);
+        surface.upload(im);
         std::vector<uint8_t> baseline;
         {
             BaselineForced forced;
             baseline = encodeGuarded(enc, w, h, f.jpegFmt, 90);
         }
-        const std::vector<uint8_t> vector = encodeGuarded(enc, w, h, f.jpegFmt, 90);
+        orvaJfifInfo_t info{};
+        std::vector<uint8_t> vector = encodeGuarded(enc, w, h, f.jpegFmt, 90, &info);
         ASSERT_FALSE(baseline.empty());
         ASSERT_TRUE(vector == baseline);
+
+        info.h_Bytestream = vector.data();
+        const Decoded d = decodeTj(jfif::writeFile(info), im.channels == 1);
+        ASSERT_TRUE(d.ok) << d.error;
+        const std::vector<double> exact = toScale8(im);
+        const Decoded rd = decodeTj(tjEncode(to8(im), w, h, im.channels, f.jpegFmt, 90), im.channels == 1);
+        ASSERT_TRUE(rd.ok) << rd.error;
+        EXPECT_GE(psnr(d.pixels, exact), psnr(rd.pixels, exact) - 0.5);
     }
 }
 
