@@ -3,7 +3,7 @@
 // selector of the tone curve, and a fused-multiply-add code path.
 //
 // The sources that use it are compiled without floating-point contraction
-// (-ffp-contract=off, CMakeLists.txt): every fused multiply-add in them is
+// (-ffp-contract=off for the whole component, CMakeLists.txt): every fused multiply-add in them is
 // an explicit std::fmaf.  Where the processor has FMA and AVX2 the block
 // bodies run compiled for it, so std::fmaf is one instruction; elsewhere it
 // is the library call.  Both give the same, exactly rounded, results.
