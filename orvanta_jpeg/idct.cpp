@@ -339,6 +339,10 @@ void launchStage(const char* kernel, gpurt::Dim3 grid, gpurt::Dim3 block, Body&&
     checkLaunchStatus(ORVA_EXECUTION_FAILURE, file, line, kernel);
 }
 
+// inverseDct with eight columns to a vector (below): the same values.
+__attribute__((target("avx2"))) void inverseDctAvx2(const int16_t* coef, int16_t dc, const float* factor,
+                                                    float (&out)[8][8]);
+
 }  // namespace
 
 template <class Trait>
@@ -351,6 +355,8 @@ void launchInverseDCT(uint8_t* dst, uint32_t height, uint32_t width, uint32_t pi
     const uint64_t blocks = uint64_t(cols) * ((height + 7) / 8);
     const char* kernel = N == 0 ? "InverseDCTGrayKernel" : "InverseDCTColorKernel";
     constexpr uint64_t bpm = N == 0 ? 1 : 3;
+    // Eight columns to a vector where the processor has AVX2.
+    const bool avx2 = cpuHasAvx2();
     launchStage(kernel, foldedGrid((blocks + 31) / 32), gpurt::Dim3(32, 8), [=](const gpurt::BlockIdx& b) {
         const uint64_t g0 = foldedBlockIndex(b) * 32;
         alignas(16) float f[3][64];
@@ -358,10 +364,16 @@ void launchInverseDCT(uint8_t* dst, uint32_t height, uint32_t width, uint32_t pi
         for (uint64_t g = g0; g < g0 + 32 && g < blocks; ++g) {
             float y[8][8], cb[8][8], cr[8][8];
             const int16_t* blk = coefficients + g * bpm * 64;
-            inverseDct(blk, dcPlane[g], f[0], y);
+            auto transform = [&](const int16_t* c, int16_t dc, const float* factor, float (&a)[8][8]) {
+                if (avx2)
+                    inverseDctAvx2(c, dc, factor, a);
+                else
+                    inverseDct(c, dc, factor, a);
+            };
+            transform(blk, dcPlane[g], f[0], y);
             if constexpr (N != 0) {
-                inverseDct(blk + 64, dcPlane[uint64_t(stride) + g], f[1], cb);
-                inverseDct(blk + 128, dcPlane[uint64_t(2) * stride + g], f[2], cr);
+                transform(blk + 64, dcPlane[uint64_t(stride) + g], f[1], cb);
+                transform(blk + 128, dcPlane[uint64_t(2) * stride + g], f[2], cr);
             }
             storeBlock<N>(dst, height, width, pitch, static_cast<uint32_t>(g % cols), static_cast<uint32_t>(g / cols),
                           y, cb, cr);
@@ -451,9 +463,9 @@ __attribute__((target("avx2"), always_inline)) inline void transpose8(__m256 (&r
     r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
 }
 
-// One block of a channel (as inverseDct, then rounded) into 8 plane rows.
-__attribute__((target("avx2"))) void channelBlock8(const int16_t* coef, int16_t dc, const float* factor,
-                                                   uint8_t* out, uint64_t pitch) {
+// One block as inverseDct, eight columns to a vector: x[r] is row r.
+__attribute__((target("avx2"), always_inline)) inline void inverseDct8(const int16_t* coef, int16_t dc,
+                                                                      const float* factor, __m256 (&x)[8]) {
     const __m128i* rows = reinterpret_cast<const __m128i*>(coef);
     const __m128i top = _mm_or_si128(
         _mm_or_si128(_mm_and_si128(_mm_loadu_si128(rows), _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0)),
@@ -467,8 +479,6 @@ __attribute__((target("avx2"))) void channelBlock8(const int16_t* coef, int16_t 
     const uint32_t zero = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())));
     const bool lowRows = _mm_movemask_epi8(_mm_cmpeq_epi16(bottom, _mm_setzero_si128())) == 0xFFFF;
     const bool lowColumns = (zero & 0xFF00u) == 0xFF00u;
-    const __m256 lo = _mm256_set1_ps(-1.0f), hi = _mm256_set1_ps(256.0f), half = _mm256_set1_ps(0.5f);
-    __m256 x[8];
     if (zero == 0xFFFF) {
         const float v = (float(dc) * factor[0] * S + kLevelShift) * S;
         for (int r = 0; r < 8; ++r) x[r] = _mm256_set1_ps(v);
@@ -491,6 +501,22 @@ __attribute__((target("avx2"))) void channelBlock8(const int16_t* coef, int16_t 
             idctColumns8(x);
         transpose8(x);
     }
+}
+
+// The same into out[row][column].
+__attribute__((target("avx2"))) void inverseDctAvx2(const int16_t* coef, int16_t dc, const float* factor,
+                                                    float (&out)[8][8]) {
+    __m256 x[8];
+    inverseDct8(coef, dc, factor, x);
+    for (int r = 0; r < 8; ++r) _mm256_storeu_ps(out[r], x[r]);
+}
+
+// One block of a channel (as inverseDct, then rounded) into 8 plane rows.
+__attribute__((target("avx2"))) void channelBlock8(const int16_t* coef, int16_t dc, const float* factor,
+                                                   uint8_t* out, uint64_t pitch) {
+    const __m256 lo = _mm256_set1_ps(-1.0f), hi = _mm256_set1_ps(256.0f), half = _mm256_set1_ps(0.5f);
+    __m256 x[8];
+    inverseDct8(coef, dc, factor, x);
     for (int r = 0; r < 8; r += 2) {
         const __m256i a = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_min_ps(_mm256_max_ps(x[r], lo), hi), half));
         const __m256i b = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_min_ps(_mm256_max_ps(x[r + 1], lo), hi), half));
