@@ -401,14 +401,30 @@ struct ForwardKernel : LevelArgs {
     // Window row of plane row y, zero past the window.
     ORVA_BODY_INLINE void loadRow(float* dst, int32_t y, const Window& win, const SequenceMap& cols) const {
         const float* src = in + int64_t(y) * w;
-        for (int32_t j = 0; j < 2 * win.nv; ++j) {
-            F8 v;
-            if (cols.permuted) {
+        if (cols.permuted) {
+            // The permuted ends, and the row vectors between them as they are.
+            for (int32_t j = 0; j < cols.first; ++j) {
+                F8 v;
                 cols.load(v, src, j);
-            } else {
-                const int32_t c = 8 * j;
-                gathered(v, [&](int l) { return c + l < win.n ? src[fold(win.base + c + l, w)] : 0.0f; });
+                storeVec(dst + 8 * j, v);
             }
+            const float* from = src + cols.offset;
+            for (int32_t j = cols.first; j < cols.last; ++j) {
+                F8 v;
+                loadVec(v, from + 8 * j);
+                storeVec(dst + 8 * j, v);
+            }
+            for (int32_t j = cols.last; j < 2 * win.nv; ++j) {
+                F8 v;
+                cols.load(v, src, j);
+                storeVec(dst + 8 * j, v);
+            }
+            return;
+        }
+        for (int32_t j = 0; j < 2 * win.nv; ++j) {
+            const int32_t c = 8 * j;
+            F8 v;
+            gathered(v, [&](int l) { return c + l < win.n ? src[fold(win.base + c + l, w)] : 0.0f; });
             storeVec(dst + 8 * j, v);
         }
     }
@@ -561,16 +577,8 @@ struct InverseKernel : LevelArgs {
         // The band samples and the first step: vector j of s takes its left
         // neighbours from vectors j - 1 and j of d.
         F8 dPrev{};
-        for (int32_t j = 0; j < win.nv; ++j) {
-            const int32_t i0 = 8 * j;
-            F8 sv, dv;
-            if (sCols.permuted && dCols.permuted) {
-                sCols.load(sv, sRow, j);
-                dCols.load(dv, dRow, j);
-            } else {  // a row of fewer than 16 samples
-                gathered(sv, [&](int l) { return i0 + l < nh ? sample(sRow, dRow, win.base + 2 * (i0 + l)) : 0.0f; });
-                gathered(dv, [&](int l) { return i0 + l < nh ? sample(sRow, dRow, win.base + 2 * (i0 + l) + 1) : 0.0f; });
-            }
+        const auto put = [&](int32_t j, const F8& sIn, const F8& dIn) ORVA_BODY_INLINE {
+            F8 sv = sIn, dv = dIn;
             if (lift) {
                 if (Wv::scaled) {
                     sv = sv * (invK * Wv::highNorm);
@@ -583,8 +591,37 @@ struct InverseKernel : LevelArgs {
             } else if (Wv::scaled) {
                 sv = sv * invK;  // a row of one sample
             }
-            storeVec(s + i0, sv);
-            storeVec(d + i0, dv);
+            storeVec(s + 8 * j, sv);
+            storeVec(d + 8 * j, dv);
+        };
+        if (sCols.permuted && dCols.permuted) {
+            // The permuted ends, and the band vectors between them as they are.
+            const int32_t a = std::max(sCols.first, dCols.first);
+            const int32_t b = std::max(a, std::min(sCols.last, dCols.last));
+            const auto ends = [&](int32_t j) ORVA_BODY_INLINE {
+                F8 sv, dv;
+                sCols.load(sv, sRow, j);
+                dCols.load(dv, dRow, j);
+                put(j, sv, dv);
+            };
+            for (int32_t j = 0; j < a; ++j) ends(j);
+            const float* sFrom = sRow + sCols.offset;
+            const float* dFrom = dRow + dCols.offset;
+            for (int32_t j = a; j < b; ++j) {
+                F8 sv, dv;
+                loadVec(sv, sFrom + 8 * j);
+                loadVec(dv, dFrom + 8 * j);
+                put(j, sv, dv);
+            }
+            for (int32_t j = b; j < win.nv; ++j) ends(j);
+        } else {  // a row of fewer than 16 samples
+            for (int32_t j = 0; j < win.nv; ++j) {
+                const int32_t i0 = 8 * j;
+                F8 sv, dv;
+                gathered(sv, [&](int l) { return i0 + l < nh ? sample(sRow, dRow, win.base + 2 * (i0 + l)) : 0.0f; });
+                gathered(dv, [&](int l) { return i0 + l < nh ? sample(sRow, dRow, win.base + 2 * (i0 + l) + 1) : 0.0f; });
+                put(j, sv, dv);
+            }
         }
         if (lift) liftRow<Wv, false, 1, N - 1>(s, d, win.nv);
         // The last step on the way out, and the samples interleaved again.
