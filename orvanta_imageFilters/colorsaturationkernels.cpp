@@ -67,6 +67,21 @@ Curves curvesOf(const ColorSaturationLaunch& a) {
     return k;
 }
 
+// The curves for the vector bodies: copies with an entry 0 past the last,
+// made once per launch and read by every block.
+struct PaddedCurves {
+    float c[3][kEntries + 1];
+    uint32_t channel[3];
+};
+
+void padCurves(PaddedCurves& v, const Curves& k) {
+    for (int i = 0; i < 3; ++i) {
+        std::memcpy(v.c[i], k.c[i], sizeof(float) * kEntries);
+        v.c[i][kEntries] = 0.0f;
+        v.channel[i] = k.channel[i];
+    }
+}
+
 ORVA_FILTER_INLINE float combine(const Curves& k, int i, float a, float e) {
     return k.ka[i] * a + k.ke[i] * e + k.kae[i] * (a * e);
 }
@@ -145,19 +160,6 @@ ORVA_FILTER_INLINE void saturateSpan(float* __restrict r, float* __restrict g, f
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ORVA_SAT_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
-// The curves for eight lanes: copies with an entry 0 past the last.
-struct CurvesAvx2 {
-    float c[3][kEntries + 1];
-    uint32_t channel[3];
-};
-
-ORVA_SAT_AVX2 void curvesAvx2(CurvesAvx2& v, const Curves& k) {
-    for (int i = 0; i < 3; ++i) {
-        std::memcpy(v.c[i], k.c[i], sizeof(float) * kEntries);
-        v.c[i][kEntries] = 0.0f;
-        v.channel[i] = k.channel[i];
-    }
-}
 
 // saturateSpan's HSV arithmetic on a span of at most kSpan pixels, in
 // passes that are each a short loop whose iterations overlap: the
@@ -165,16 +167,21 @@ ORVA_SAT_AVX2 void curvesAvx2(CurvesAvx2& v, const Curves& k) {
 struct alignas(32) HsvSpan {
     float comp[3][kSpan];  // hue fraction, saturation, value
     float e[3][kSpan];
-    // A curve's positions: entry j and the fraction past it.
-    alignas(32) uint32_t j[kSpan];
-    float phi[kSpan];
+    // The curves' positions: entry j and the fraction past it.
+    alignas(32) uint32_t j[3][kSpan];
+    float phi[3][kSpan];
 };
 alignas(32) constexpr float kZeros[kSpan] = {};
 
 // Pixels [0, n) of fractions r, g, b in comp[0..2] (n a multiple of 8) to
-// hue fractions, saturations and values, in place.
-ORVA_SAT_AVX2 void toHsvSpan8(HsvSpan& t, unsigned n) {
+// hue fractions, saturations and values, in place, and the curves'
+// positions (curvePosition).  The components are in [0, 1] already (hue
+// fractions, saturations, values, or 0), where clamp01 changes nothing.
+ORVA_SAT_AVX2 void toHsvSpan8(const PaddedCurves& k, HsvSpan& t, unsigned n) {
     namespace hv = hsvcolor::avx2;
+    const __m256 last = _mm256_set1_ps(float(kEntries - 1));
+    const float* at[3];
+    for (int c = 0; c < 3; ++c) at[c] = k.channel[c] < 3 ? t.comp[k.channel[c]] : kZeros;  // another code indexes with 0
     for (unsigned i = 0; i < n; i += 8) {
         const __m256 r = _mm256_load_ps(t.comp[0] + i), g = _mm256_load_ps(t.comp[1] + i),
                      b = _mm256_load_ps(t.comp[2] + i);
@@ -182,29 +189,26 @@ ORVA_SAT_AVX2 void toHsvSpan8(HsvSpan& t, unsigned n) {
         _mm256_store_ps(t.comp[0] + i, hv::hueOf(r, g, b, c));
         _mm256_store_ps(t.comp[1] + i, hv::hsvSaturation(c));
         _mm256_store_ps(t.comp[2] + i, c.max);
+        for (int e = 0; e < 3; ++e) {
+            const __m256 q = _mm256_mul_ps(_mm256_load_ps(at[e] + i), last);
+            const __m256 fj = hv::truncate(q);
+            _mm256_store_ps(t.phi[e] + i, _mm256_sub_ps(q, fj));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(t.j[e] + i), _mm256_cvttps_epi32(fj));
+        }
     }
 }
 
-// curvePosition and curveValue for pixels [0, n), n a multiple of 8.  The
-// components are in [0, 1] already (hue fractions, saturations, values, or
-// 0), where clamp01 changes nothing.  Entries j and j + 1 are one 64-bit
-// read at entry j, plain loads (gathers are slower here).  At x = 1 (j =
-// 1023, phi 0) the pair is the last entry and the 0 past it, and the value
-// the last entry plus 0: the last entry, or +0 for -0, a zero of the other
-// sign, which gives the same codes as any zero does in combine and after.
-ORVA_SAT_AVX2 void curveValues8(const CurvesAvx2& k, HsvSpan& t, unsigned n) {
-    namespace hv = hsvcolor::avx2;
-    const __m256 last = _mm256_set1_ps(float(kEntries - 1)), one = _mm256_set1_ps(1.0f);
+// curveValue for pixels [0, n), n a multiple of 8, at the positions of
+// toHsvSpan8: all three curves' positions are made before the first read,
+// so that the reads of the entry numbers find them in the cache rather than
+// waiting on their stores.  Entries j and j + 1 are one 64-bit read at entry
+// j, plain loads (gathers are slower here).  At x = 1 (j = 1023, phi 0) the
+// pair is the last entry and the 0 past it, and the value the last entry
+// plus 0: the last entry, or +0 for -0, a zero of the other sign, which
+// gives the same codes as any zero does in combine and after.
+ORVA_SAT_AVX2 void curveValues8(const PaddedCurves& k, HsvSpan& t, unsigned n) {
+    const __m256 one = _mm256_set1_ps(1.0f);
     for (int c = 0; c < 3; ++c) {
-        const float* at = k.channel[c] < 3 ? t.comp[k.channel[c]] : kZeros;  // another code indexes with 0
-        // The positions first, then the reads and the interpolation: the
-        // reads then wait only for the loads of their entry numbers.
-        for (unsigned i = 0; i < n; i += 8) {
-            const __m256 q = _mm256_mul_ps(_mm256_load_ps(at + i), last);
-            const __m256 fj = hv::truncate(q);
-            _mm256_store_ps(t.phi + i, _mm256_sub_ps(q, fj));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(t.j + i), _mm256_cvttps_epi32(fj));
-        }
         const float* curve = k.c[c];
         // Two pairs, of entries j0 and j1, in one register (the pairs sit at
         // 4-byte boundaries: loads that need no more).
@@ -213,7 +217,7 @@ ORVA_SAT_AVX2 void curveValues8(const CurvesAvx2& k, HsvSpan& t, unsigned n) {
             return _mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(curve + j1));
         };
         for (unsigned i = 0; i < n; i += 8) {
-            const uint32_t* j = t.j + i;
+            const uint32_t* j = t.j[c] + i;
             // The pairs of lanes 0 1 4 5 in a, 2 3 6 7 in b: the in-lane
             // shuffles then give the lanes in order.
             const __m128d a01 = pairs(j[0], j[1]), a45 = pairs(j[4], j[5]);
@@ -222,7 +226,7 @@ ORVA_SAT_AVX2 void curveValues8(const CurvesAvx2& k, HsvSpan& t, unsigned n) {
             const __m256 b = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(b23), b67, 1));
             const __m256 lo = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
             const __m256 hi = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
-            const __m256 phi = _mm256_load_ps(t.phi + i);
+            const __m256 phi = _mm256_load_ps(t.phi[c] + i);
             _mm256_store_ps(t.e[c] + i,
                             _mm256_add_ps(_mm256_mul_ps(lo, _mm256_sub_ps(one, phi)), _mm256_mul_ps(hi, phi)));
         }
@@ -311,11 +315,9 @@ ORVA_SAT_AVX2 void storeRgb8(uint8_t* out, const __m256i o[3]) {
 
 // n bytes of interleaved RGB8 pixels, the first at in (and out): the bytes
 // of a last partial group of eight pixels count as 0 and are not written.
-__attribute__((target("avx2"))) void saturateRgb8Avx2(const Curves& curves, const uint8_t* in, uint8_t* out,
-                                                     size_t n) {
+__attribute__((target("avx2"))) void saturateRgb8Avx2(const Curves& curves, const PaddedCurves& k, const uint8_t* in,
+                                                     uint8_t* out, size_t n) {
     constexpr size_t kSpanBytes = 3 * kSpan;
-    CurvesAvx2 k;
-    curvesAvx2(k, curves);
     const CombineSpan combine =
         kCombineSpans[9 * opIndex(curves.op[0]) + 3 * opIndex(curves.op[1]) + opIndex(curves.op[2])];
     const __m256 scale = _mm256_set1_ps(256.0f);
@@ -332,25 +334,33 @@ __attribute__((target("avx2"))) void saturateRgb8Avx2(const Curves& curves, cons
             loadRgb8(g < whole ? s + 24 * g : last, f);
             for (int c = 0; c < 3; ++c) _mm256_store_ps(t.comp[c] + 8 * g, f[c]);
         }
-        toHsvSpan8(t, 8 * groups);
+        toHsvSpan8(k, t, 8 * groups);
         curveValues8(k, t, 8 * groups);
         combine(t, 8 * groups);
+        alignas(32) uint8_t codes[kSpanBytes];  // the span's bytes, then to d
         for (unsigned g = 0; g < groups; ++g) {
             __m256i o[3];
             fromHsv8(t, 8 * g, scale, o);
-            storeRgb8(g < whole ? d + 24 * g : last, o);
+            storeRgb8(codes + 24 * g, o);
         }
-        if (whole < groups) std::memcpy(d + 24 * whole, last, m - 24 * whole);
+        if (m == kSpanBytes && (reinterpret_cast<uintptr_t>(d) & 31) == 0) {
+            // A whole span at a 32-byte boundary: written past the caches, as
+            // the destination is not read again here.
+            for (size_t i = 0; i < kSpanBytes; i += 32)
+                _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i),
+                                    _mm256_load_si256(reinterpret_cast<const __m256i*>(codes + i)));
+        } else {
+            std::memcpy(d, codes, m);
+        }
     }
+    _mm_sfence();  // the streamed bytes seen by whoever reads d next
 }
 
 // n samples of each plane, from in[c] to out[c]: the missing samples of a
 // last partial group of eight count as 0 and are not written.
 template <unsigned Bits>
-__attribute__((target("avx2"))) void saturatePlanarAvx2(const Curves& curves, const uint16_t* const in[3],
-                                                       uint16_t* const out[3], size_t n) {
-    CurvesAvx2 k;
-    curvesAvx2(k, curves);
+__attribute__((target("avx2"))) void saturatePlanarAvx2(const Curves& curves, const PaddedCurves& k,
+                                                       const uint16_t* const in[3], uint16_t* const out[3], size_t n) {
     const CombineSpan combine =
         kCombineSpans[9 * opIndex(curves.op[0]) + 3 * opIndex(curves.op[1]) + opIndex(curves.op[2])];
     const __m128i mask = _mm_set1_epi16(int16_t((1u << Bits) - 1u));
@@ -373,7 +383,7 @@ __attribute__((target("avx2"))) void saturatePlanarAvx2(const Curves& curves, co
             }
             for (int c = 0; c < 3; ++c) _mm256_store_ps(t.comp[c] + 8 * g, f[c]);
         }
-        toHsvSpan8(t, 8 * groups);
+        toHsvSpan8(k, t, 8 * groups);
         curveValues8(k, t, 8 * groups);
         combine(t, 8 * groups);
         for (unsigned g = 0; g < groups; ++g) {
@@ -409,6 +419,7 @@ struct ColorSaturation8Kernel {
     static constexpr unsigned kBlockWords = 3 * BlockW, kBlockRows = BlockH * RowsPerThread;
     Rows r;
     Curves k;
+    const PaddedCurves* padded;
 
     ORVA_FILTER_INLINE void row(uint32_t y, uint32_t w0, uint32_t w1) const {
         alignas(32) float fr[kSpan], fg[kSpan], fb[kSpan];
@@ -439,7 +450,7 @@ struct ColorSaturation8Kernel {
         if (Type == ORVA_COLOR_SATURATION_HSV && cpuHasAvx2()) {
             const uint8_t* in = reinterpret_cast<const uint8_t*>(r.src[0] + uint64_t(y) * r.srcPitch + w0);
             uint8_t* out = reinterpret_cast<uint8_t*>(r.dst[0] + uint64_t(y) * r.dstPitch + w0);
-            saturateRgb8Avx2(k, in, out, 4 * size_t(w1 - w0));
+            saturateRgb8Avx2(k, *padded, in, out, 4 * size_t(w1 - w0));
             return;
         }
 #endif
@@ -458,6 +469,7 @@ struct ColorSaturation16Kernel {
     static constexpr unsigned kSpanWords = kSpan / 2;
     Rows r;
     Curves k;
+    const PaddedCurves* padded;
 
     ORVA_FILTER_INLINE void row(uint32_t y, uint32_t w0, uint32_t w1) const {
         constexpr uint32_t mask = (1u << Bits) - 1u;
@@ -486,7 +498,7 @@ struct ColorSaturation16Kernel {
                 in[c] = reinterpret_cast<const uint16_t*>(r.src[c] + uint64_t(y) * r.srcPitch + w0);
                 out[c] = reinterpret_cast<uint16_t*>(r.dst[c] + uint64_t(y) * r.dstPitch + w0);
             }
-            saturatePlanarAvx2<Bits>(k, in, out, 2 * size_t(w1 - w0));
+            saturatePlanarAvx2<Bits>(k, *padded, in, out, 2 * size_t(w1 - w0));
             return;
         }
 #endif
@@ -528,15 +540,17 @@ void launchColorSaturation(const ColorSaturationLaunch& a) {
     rows.srcPitch = a.srcPitch / 4;
     rows.dstPitch = a.dstPitch / 4;
     const Curves k = curvesOf(a);
+    PaddedCurves padded;
+    padCurves(padded, k);
     byType(a.filterType, [&](auto type) {
         constexpr uint32_t T = decltype(type)::value;
         if constexpr (Format == 5) {
             run("ColorSaturation8Kernel", divUp(3ull * a.width, 4), a.height,
-                ColorSaturation8Kernel<32, 16, 4, 1024, T>{rows, k});
+                ColorSaturation8Kernel<32, 16, 4, 1024, T>{rows, k, &padded});
         } else {
             constexpr unsigned bits = Format == 13 ? 12 : 16;
             run("ColorSaturation16Kernel", divUp(2ull * a.width, 4), a.height,
-                ColorSaturation16Kernel<32, 16, 8, 1024, bits, T>{rows, k});
+                ColorSaturation16Kernel<32, 16, 8, 1024, bits, T>{rows, k, &padded});
         }
     });
 }
