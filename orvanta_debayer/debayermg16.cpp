@@ -196,8 +196,35 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
             });
     });
 
+    // Partial sums of the direction windows: four gradients along the row
+    // ending at a column (columns 3 .. 71 of the gradient fields), three
+    // along the row centred on it (columns 1 .. 68).
+    alignas(32) float run4[2][FH][FS], run3[2][FH][FS];
+    bothParities([&](auto P) ORVA_BODY_INLINE {
+        constexpr int p = decltype(P)::value;
+        auto r4 = [&](int j, auto M) ORVA_BODY_INLINE {
+            constexpr int m = decltype(M)::value;
+            storeVector(&run4[p][j][m], lda<p - 3>(gh, j, m) + lda<p - 2>(gh, j, m) + lda<p - 1>(gh, j, m) +
+                                            lda<p>(gh, j, m));
+        };
+        auto r3 = [&](int j, auto M) ORVA_BODY_INLINE {
+            constexpr int m = decltype(M)::value;
+            storeVector(&run3[p][j][m], lda<p - 1>(gv, j, m) + lda<p>(gv, j, m) + lda<p + 1>(gv, j, m));
+        };
+        for (int j = 0; j < FH; ++j) {
+            if constexpr (p == 0) {
+                forStarts<2, 10, 18, 26, 28>([&](auto M) ORVA_BODY_INLINE { r4(j, M); });
+                forStarts<1, 9, 17, 25, 27>([&](auto M) ORVA_BODY_INLINE { r3(j, M); });
+            } else {
+                forStarts<1, 9, 17, 25, 28>([&](auto M) ORVA_BODY_INLINE { r4(j, M); });
+                forStarts<0, 8, 16, 24, 26>([&](auto M) ORVA_BODY_INLINE { r3(j, M); });
+            }
+        }
+    });
+
     // 5x5 sums of both fields around every pixel of the margin region: five
-    // sums along the row, then the five rows.
+    // sums along the row (the window sums above, extended by the next
+    // gradients: the same additions in the same order), then the five rows.
     alignas(32) float rowH[2][FH][ES], rowV[2][FH][ES];
     alignas(32) float boxH[2][EH][ES], boxV[2][EH][ES];
     bothParities([&](auto P) ORVA_BODY_INLINE {
@@ -205,10 +232,8 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
         for (int j = 0; j < FH; ++j)
             forStarts<0, 8, 16, 24, 26>([&](auto M) ORVA_BODY_INLINE {
                 constexpr int m = decltype(M)::value;
-                storeVector(&rowH[p][j][m], lda<p>(gh, j, m) + lda<p + 1>(gh, j, m) + lda<p + 2>(gh, j, m) +
-                                                lda<p + 3>(gh, j, m) + lda<p + 4>(gh, j, m));
-                storeVector(&rowV[p][j][m], lda<p>(gv, j, m) + lda<p + 1>(gv, j, m) + lda<p + 2>(gv, j, m) +
-                                                lda<p + 3>(gv, j, m) + lda<p + 4>(gv, j, m));
+                storeVector(&rowH[p][j][m], lda<p + 3>(run4, j, m) + lda<p + 4>(gh, j, m));
+                storeVector(&rowV[p][j][m], lda<p + 1>(run3, j, m) + lda<p + 3>(gv, j, m) + lda<p + 4>(gv, j, m));
             });
         for (int j = 0; j < EH; ++j)
             forStarts<0, 8, 16, 24, 26>([&](auto M) ORVA_BODY_INLINE {
@@ -218,25 +243,6 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
                 auto v = [&](int k) ORVA_BODY_INLINE { return ldf(&rowV[p][j + k][m]); };
                 storeVector(&boxV[p][j][m], v(0) + v(1) + v(2) + v(3) + v(4));
             });
-    });
-
-    // Partial sums of the direction windows: four gradients along the row
-    // ending at a column, three along the row centred on it (columns 4 ..
-    // of the gradient fields).
-    alignas(32) float run4[2][FH][FS], run3[2][FH][FS];
-    bothParities([&](auto P) ORVA_BODY_INLINE {
-        constexpr int p = decltype(P)::value;
-        for (int j = 0; j < FH; ++j) {
-            forStarts<2, 10, 18, 26, 28>([&](auto M) ORVA_BODY_INLINE {
-                constexpr int m = decltype(M)::value;
-                storeVector(&run4[p][j][m], lda<p - 3>(gh, j, m) + lda<p - 2>(gh, j, m) + lda<p - 1>(gh, j, m) +
-                                                lda<p>(gh, j, m));
-            });
-            forStarts<2, 10, 18, 26>([&](auto M) ORVA_BODY_INLINE {
-                constexpr int m = decltype(M)::value;
-                storeVector(&run3[p][j][m], lda<p - 1>(gv, j, m) + lda<p>(gv, j, m) + lda<p + 1>(gv, j, m));
-            });
-        }
     });
 
     // Combined green estimate at the red and blue sites of the margin
@@ -379,26 +385,49 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
 }
 
 // Stage 2 of a block that lies in neither the last grid column nor the
-// last grid row, from its staged samples sv (pixels X0 - 2 .., Y0 - 2 ..,
-// X0 = 64 bx, Y0 = 32 by).  Pixel x of a row is x = X0 - 2 + 2m + lx: the
+// last grid row, from its samples of pixels (X0 - 2 .., Y0 - 2 ..), X0 =
+// 64 bx, Y0 = 32 by.  Pixel x of a row is x = X0 - 2 + 2m + lx: the
 // cell column 32 bx + m and the parity lx.  The samples are split by
 // column parity, so that a row's sites (and its greens) are consecutive
 // cells; every stage then takes eight cells a vector, with the scalar
 // walk's expressions in its order.
 template <int pattern, int depth>
-inline ORVA_BODY_INLINE void mgStage2Interior(const MGStage2Args& a, const float (&sv)[36][68], int64_t bx,
-                                              int64_t by) {
+inline ORVA_BODY_INLINE void mgStage2Interior(const MGStage2Args& a, const MirroredImage<uint16_t>& image,
+                                              int64_t bx, int64_t by) {
     using Ph = MGPhase<pattern>;
-    constexpr int SH = 36, CM = 48;  // cells of a row: m in 0 .. 41 read, the rest zero
+    constexpr int SH = 36, SW = 68, CM = 48;  // cells of a row: m in 0 .. 41 read, the rest zero
     const int64_t X0 = 64 * bx, Y0 = 32 * by;
     const uint64_t k0 = uint64_t(32 * bx);
-    alignas(32) float P[2][SH][CM];  // samples by column parity
+    // The samples of pixels (X0 - 2 .., Y0 - 2 ..) by column parity: rows
+    // inside the image straight from it, the others fetched mirrored (the
+    // padded source holds 12 pixels beyond every edge of the image).
+    alignas(32) float P[2][SH][CM];
+    const int64_t c0 = X0 - 2 + 12;
+    const bool columnsInside = image.columnsInside(c0, c0 + SW);
     for (int j = 0; j < SH; ++j) {
-        for (int m = 0; m < 34; ++m) {
-            P[0][j][m] = sv[j][2 * m];
-            P[1][j][m] = sv[j][2 * m + 1];
+        const int64_t r = Y0 - 2 + j + 12;
+        if (columnsInside && image.rowInside(r)) {
+            const uint16_t* row = image.at(c0, r);
+            for (int q = 0; q < 4; ++q) {
+                const vu16x16 v = loadVector<vu16x16>(row + 16 * q);
+                const vu16x8 e = __builtin_shufflevector(v, v, 0, 2, 4, 6, 8, 10, 12, 14);
+                const vu16x8 o = __builtin_shufflevector(v, v, 1, 3, 5, 7, 9, 11, 13, 15);
+                storeVector(&P[0][j][8 * q], __builtin_convertvector(e, vf32x8));
+                storeVector(&P[1][j][8 * q], __builtin_convertvector(o, vf32x8));
+            }
+            for (int m = 32; m < SW / 2; ++m) {
+                P[0][j][m] = row[2 * m];
+                P[1][j][m] = row[2 * m + 1];
+            }
+        } else {
+            float t[SW];
+            image.fetch(r, c0, SW, t);
+            for (int m = 0; m < SW / 2; ++m) {
+                P[0][j][m] = t[2 * m];
+                P[1][j][m] = t[2 * m + 1];
+            }
         }
-        for (int m = 34; m < CM; ++m) P[0][j][m] = P[1][j][m] = 0.0f;
+        for (int m = SW / 2; m < CM; ++m) P[0][j][m] = P[1][j][m] = 0.0f;
     }
     const uint16_t* gRp = reinterpret_cast<const uint16_t*>(a.greenAtRed);
     const uint16_t* gBp = reinterpret_cast<const uint16_t*>(a.greenAtBlue);
@@ -522,6 +551,10 @@ inline ORVA_BODY_INLINE void mgStage2Block(const MGStage2Args& a, const Mirrored
     const uint16_t* gBp = reinterpret_cast<const uint16_t*>(a.greenAtBlue);
     const uint64_t gp = 2 * uint64_t(a.greenPitch);
 
+    if (interior) {
+        mgStage2Interior<pattern, depth>(a, image, bx, by);
+        return;
+    }
     // Samples of pixels (X0 - 2 .., Y0 - 2 ..): the padded source holds 12
     // pixels beyond every edge of the image.
     constexpr int SW = 68, SH = 36;
@@ -537,10 +570,6 @@ inline ORVA_BODY_INLINE void mgStage2Block(const MGStage2Args& a, const Mirrored
         } else {
             image.fetch(r, c0, sw, sv[j]);
         }
-    }
-    if (interior) {
-        mgStage2Interior<pattern, depth>(a, sv, bx, by);
-        return;
     }
     auto S = [&](int64_t x, int64_t y) ORVA_BODY_INLINE { return sv[y - Y0 + 2][x - X0 + 2]; };
     auto cell = [](int64_t x) ORVA_BODY_INLINE { return uint64_t((x + 2) >> 1); };
