@@ -210,18 +210,22 @@ ORVA_SAT_AVX2 void curveValues8(const PaddedCurves& k, HsvSpan& t, unsigned n) {
     const __m256 one = _mm256_set1_ps(1.0f);
     for (int c = 0; c < 3; ++c) {
         const float* curve = k.c[c];
-        // Two pairs, of entries j0 and j1, in one register (the pairs sit at
-        // 4-byte boundaries: loads that need no more).
-        const auto pairs = [curve](uint32_t j0, uint32_t j1) ORVA_LAMBDA_INLINE {
-            const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(curve + j0));
-            return _mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(curve + j1));
+        // Two pairs, of the entries whose numbers are the low and the high
+        // half of jj, in one register (the pairs sit at 4-byte boundaries:
+        // loads that need no more).  The entry numbers are read two at a
+        // time, fewer loads beside the curve's.
+        const auto pairs = [curve](const uint32_t* j) ORVA_LAMBDA_INLINE {
+            uint64_t jj;
+            std::memcpy(&jj, j, sizeof jj);
+            const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(curve + uint32_t(jj)));
+            return _mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(curve + (jj >> 32)));
         };
         for (unsigned i = 0; i < n; i += 8) {
             const uint32_t* j = t.j[c] + i;
             // The pairs of lanes 0 1 4 5 in a, 2 3 6 7 in b: the in-lane
             // shuffles then give the lanes in order.
-            const __m128d a01 = pairs(j[0], j[1]), a45 = pairs(j[4], j[5]);
-            const __m128d b23 = pairs(j[2], j[3]), b67 = pairs(j[6], j[7]);
+            const __m128d a01 = pairs(j), a45 = pairs(j + 4);
+            const __m128d b23 = pairs(j + 2), b67 = pairs(j + 6);
             const __m256 a = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(a01), a45, 1));
             const __m256 b = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(b23), b67, 1));
             const __m256 lo = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
@@ -251,17 +255,29 @@ ORVA_SAT_AVX2 __m256 clampCode01(__m256 v) {
 }
 
 // The components combined with the curve values, wrapped and clamped, for
-// pixels [0, n), n a multiple of 8: in place of the curve values.
+// pixels [0, n), n a multiple of 8: in place of the curve values.  Hues in
+// [0, 359] need no wrapping division: there h / 360 is below 1, its floor a
+// zero of h's sign, and wrapDegrees gives h + 0 (h, and +0 for -0).  The
+// span's hues are wrapped in a pass of their own when any is outside.
 template <int Op0, int Op1, int Op2>
 __attribute__((target("avx2"))) void combineSpan8(HsvSpan& t, unsigned n) {
     namespace hv = hsvcolor::avx2;
+    const __m256 zero = _mm256_setzero_ps(), lastHue = _mm256_set1_ps(359.0f);
+    __m256 inside = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
     for (unsigned i = 0; i < n; i += 8) {
         const __m256 h = _mm256_load_ps(t.comp[0] + i), s = _mm256_load_ps(t.comp[1] + i),
                      x = _mm256_load_ps(t.comp[2] + i);
-        _mm256_store_ps(t.e[0] + i, hv::wrapDegrees(combineOp8<Op0>(_mm256_mul_ps(_mm256_set1_ps(360.0f), h),
-                                                                    _mm256_load_ps(t.e[0] + i))));
+        const __m256 deg = combineOp8<Op0>(_mm256_mul_ps(_mm256_set1_ps(360.0f), h), _mm256_load_ps(t.e[0] + i));
+        inside = _mm256_and_ps(inside, _mm256_and_ps(_mm256_cmp_ps(deg, zero, _CMP_GE_OQ),
+                                                     _mm256_cmp_ps(deg, lastHue, _CMP_LE_OQ)));
+        _mm256_store_ps(t.e[0] + i, deg);
         _mm256_store_ps(t.e[1] + i, clampCode01(combineOp8<Op1>(s, _mm256_load_ps(t.e[1] + i))));
         _mm256_store_ps(t.e[2] + i, clampCode01(combineOp8<Op2>(x, _mm256_load_ps(t.e[2] + i))));
+    }
+    if (_mm256_movemask_ps(inside) == 0xFF) {
+        for (unsigned i = 0; i < n; i += 8) _mm256_store_ps(t.e[0] + i, _mm256_add_ps(_mm256_load_ps(t.e[0] + i), zero));
+    } else {
+        for (unsigned i = 0; i < n; i += 8) _mm256_store_ps(t.e[0] + i, hv::wrapDegrees(_mm256_load_ps(t.e[0] + i)));
     }
 }
 using CombineSpan = void (*)(HsvSpan&, unsigned);

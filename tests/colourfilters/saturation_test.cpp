@@ -299,6 +299,24 @@ TEST_F(SaturationTest, VectorBodiesMatchTheBaselineByteForByte) {
                  return j == 1023 || j % 3 == 0 ? -0.0f : 0.9f;
              },
              1, 0, 2, 0, 1, 1)},
+        {"HSV, hues replaced by zeros of both signs and values next to 359 and 360, the darker pixels' all below 359",
+         hsv,
+         makeRecord(
+             [](int k, int j) {
+                 const float low[] = {-0.0f, 0.0f, 1e-30f, 358.99997f, 359.0f};
+                 const float high[] = {359.00003f, 359.5f, 359.99997f, 360.0f, -1e-30f, 719.99994f};
+                 if (k == 0) return j < 512 ? low[j % 5] : high[j % 6];
+                 return k == 1 ? 0.7f : 1.0f;
+             },
+             0, 2, 2, 2, 1, 2)},
+        // A hue curve indexed by an unknown channel reads entry 0 for every pixel: one hue for all.
+        {"HSV, every hue -0", hsv, makeRecord([](int k, int) { return k == 0 ? -0.0f : 0.7f; }, 0, 2, 2, 5, 1, 2)},
+        {"HSV, every hue 359", hsv, makeRecord([](int k, int) { return k == 0 ? 359.0f : 0.7f; }, 0, 2, 2, 5, 1, 2)},
+        {"HSV, every hue just above 359", hsv,
+         makeRecord([](int k, int) { return k == 0 ? 359.00003f : 0.7f; }, 0, 2, 2, 5, 1, 2)},
+        {"HSV, every hue just below 360", hsv,
+         makeRecord([](int k, int) { return k == 0 ? 359.99997f : 0.7f; }, 0, 2, 2, 5, 1, 2)},
+        {"HSV, every hue 360", hsv, makeRecord([](int k, int) { return k == 0 ? 360.0f : 0.7f; }, 0, 2, 2, 5, 1, 2)},
         {"HSL, smooth curves", hsl,
          makeRecord(
              [](int k, int j) {
