@@ -218,8 +218,7 @@ ORVA_BODY_INLINE inline void liftStep(F8& x, const F8& a, const F8& b) {
 // at a time along the whole row: the vectors of a step do not depend on
 // one another, so they overlap in the processor instead of waiting for the
 // steps of one vector in turn.  A step reads the neighbours one sample off
-// what the step before stored a whole row earlier.  (The first step and
-// the last one are done on the way in and out of s and d.)
+// what the step before stored a whole row earlier.
 template <class Wv, bool Forward, int T, int End>
 ORVA_BODY_INLINE inline void liftRow(float* s, float* d, int32_t nv) {
     if constexpr (T < End) {
@@ -237,6 +236,65 @@ ORVA_BODY_INLINE inline void liftRow(float* s, float* d, int32_t nv) {
         }
         liftRow<Wv, Forward, T + 1, End>(s, d, nv);
     }
+}
+
+// Steps T and T + 1 of liftRow in one pass along the row: the second step
+// takes the neighbours the first has just lifted from the registers, the
+// first one's from s and d as the step before left them.
+template <class Wv, bool Forward, int T>
+ORVA_BODY_INLINE inline void liftRowTwoSteps(float* s, float* d, int32_t nv) {
+    constexpr Step first = Forward ? Wv::forward[T] : Wv::inverse[T];
+    constexpr Step second = Forward ? Wv::forward[T + 1] : Wv::inverse[T + 1];
+    static_assert(first.odd != second.odd, "the steps alternate");
+    if constexpr (first.odd) {
+        // d[i] += c (s[i] + s[i + 1]), then s[i] += c' (d[i - 1] + d[i]).
+        F8 dPrev{};  // d[-1]
+        for (int32_t i = 0; i < 8 * nv; i += 8) {
+            F8 sv, right, dv, left;
+            loadVec(sv, s + i);
+            loadVec(right, s + i + 1);
+            loadVec(dv, d + i);
+            liftStep<Wv, Forward, T>(dv, sv, right);
+            shifted<7>(left, dPrev, dv);
+            liftStep<Wv, Forward, T + 1>(sv, left, dv);
+            storeVec(d + i, dv);
+            storeVec(s + i, sv);
+            dPrev = dv;
+        }
+    } else {
+        // s[i] += c (d[i - 1] + d[i]), then d[i] += c' (s[i] + s[i + 1]):
+        // vector m of d goes out when vector m + 1 of s is lifted.
+        F8 sPrev{}, dPrev{};
+        for (int32_t i = 0; i <= 8 * nv; i += 8) {
+            F8 sv{}, dv{};
+            if (i < 8 * nv) {
+                F8 left;
+                loadVec(left, d + i - 1);
+                loadVec(dv, d + i);
+                loadVec(sv, s + i);
+                liftStep<Wv, Forward, T>(sv, left, dv);
+                storeVec(s + i, sv);
+            }
+            if (i > 0) {
+                F8 right;
+                shifted<1>(right, sPrev, sv);
+                liftStep<Wv, Forward, T + 1>(dPrev, sPrev, right);
+                storeVec(d + i - 8, dPrev);
+            }
+            sPrev = sv;
+            dPrev = dv;
+        }
+    }
+}
+
+// The steps between the first and the last (those two are done on the way
+// into and out of s and d).
+template <class Wv, bool Forward>
+ORVA_BODY_INLINE inline void liftMiddle(float* s, float* d, int32_t nv) {
+    if constexpr (Wv::nSteps == 4)
+        liftRowTwoSteps<Wv, Forward, 1>(s, d, nv);
+    else
+        liftRow<Wv, Forward, 1, Wv::nSteps - 1>(s, d, nv);
 }
 
 // n samples of src, times f, to dst.
@@ -464,7 +522,7 @@ struct ForwardKernel : LevelArgs {
         static_assert(Wv::forward[0].odd && !Wv::forward[N - 1].odd, "d first, s last");
         // The split and the first step: vector m of d takes its right
         // neighbours from vector m + 1 of s.
-        F8 sPrev, dPrev;
+        F8 sPrev{}, dPrev{};
         splitVector(0, sPrev, dPrev);
         for (int32_t m = 1; m <= win.nv; ++m) {
             F8 sv{}, dv{}, right;
@@ -476,7 +534,7 @@ struct ForwardKernel : LevelArgs {
             sPrev = sv;
             dPrev = dv;
         }
-        liftRow<Wv, true, 1, N - 1>(s, d, win.nv);
+        liftMiddle<Wv, true>(s, d, win.nv);
         // The last step on the way out: output i is s[AL / 2 + i].
         int32_t i = 0;
         const auto lastStep = [&](F8& v) ORVA_BODY_INLINE {
@@ -623,7 +681,7 @@ struct InverseKernel : LevelArgs {
                 put(j, sv, dv);
             }
         }
-        if (lift) liftRow<Wv, false, 1, N - 1>(s, d, win.nv);
+        if (lift) liftMiddle<Wv, false>(s, d, win.nv);
         // The last step on the way out, and the samples interleaved again.
         for (int32_t m = 0; m < win.nv; ++m) {
             F8 sv, dv;
