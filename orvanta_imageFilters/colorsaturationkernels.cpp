@@ -402,20 +402,36 @@ __attribute__((target("avx2"))) void saturatePlanarAvx2(const Curves& curves, co
         toHsvSpan8(k, t, 8 * groups);
         curveValues8(k, t, 8 * groups);
         combine(t, 8 * groups);
-        for (unsigned g = 0; g < groups; ++g) {
-            __m256i o[3];
-            fromHsv8(t, 8 * g, scale, o);
+        // The span's codes, two groups to a register, then to the planes.
+        alignas(32) uint16_t codes[3][kSpan];
+        for (unsigned g = 0; g < groups; g += 2) {
+            __m256i o[2][3];
+            fromHsv8(t, 8 * g, scale, o[0]);
+            if (g + 1 < groups)
+                fromHsv8(t, 8 * (g + 1), scale, o[1]);
+            else
+                o[1][0] = o[1][1] = o[1][2] = _mm256_setzero_si256();
             for (int c = 0; c < 3; ++c) {
                 // 2^bits as 2^bits - 1: the minimum for 12 bits, the packing's saturation for 16.
-                const __m256i code = Bits < 16 ? _mm256_min_epi32(o[c], top) : o[c];
-                const __m256i p = _mm256_permute4x64_epi64(_mm256_packus_epi32(code, code), _MM_SHUFFLE(3, 1, 2, 0));
-                uint16_t* d = g < whole ? out[c] + p0 + 8 * g : last[c];
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(p));
+                const __m256i lo = Bits < 16 ? _mm256_min_epi32(o[0][c], top) : o[0][c];
+                const __m256i hi = Bits < 16 ? _mm256_min_epi32(o[1][c], top) : o[1][c];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(codes[c] + 8 * g),
+                                   _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), _MM_SHUFFLE(3, 1, 2, 0)));
             }
         }
-        for (int c = 0; c < 3; ++c)
-            if (rest) std::memcpy(out[c] + p0 + 8 * whole, last[c], 2 * rest);
+        for (int c = 0; c < 3; ++c) {
+            uint16_t* d = out[c] + p0;
+            if (m == kSpan && (reinterpret_cast<uintptr_t>(d) & 31) == 0) {
+                // As saturateRgb8Avx2: whole aligned spans past the caches.
+                for (unsigned i = 0; i < kSpan; i += 16)
+                    _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i),
+                                        _mm256_load_si256(reinterpret_cast<const __m256i*>(codes[c] + i)));
+            } else {
+                std::memcpy(d, codes[c], 2 * m);
+            }
+        }
     }
+    _mm_sfence();
 }
 #endif
 
