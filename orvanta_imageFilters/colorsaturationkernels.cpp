@@ -301,20 +301,22 @@ ORVA_SAT_AVX2 void fromHsv8(const HsvSpan& t, unsigned i, __m256 scale, __m256i 
 
 // Eight interleaved RGB8 pixels (24 bytes) as fractions of 256.
 ORVA_SAT_AVX2 void loadRgb8(const uint8_t* in, __m256 f[3]) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 16));
-    // Channel c of pixel i is byte 3 i + c: bytes below 16 from a, the others from b.
-    const __m128i fromA[3] = {_mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
-                              _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
-                              _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)};
-    const __m128i fromB[3] = {_mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, -1, -1, -1, -1, -1, -1, -1, -1),
-                              _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, -1, -1, -1, -1, -1, -1, -1, -1),
-                              _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, -1, -1, -1, -1, -1, -1, -1, -1)};
+    // Bytes 0-15 in the low half, 8-23 in the high half: pixels 0-3 lie in
+    // the first, 4-7 in the second (at bytes 4-15), and a shuffle moves
+    // channel c of each into the low byte of its 32-bit lane, the other
+    // three bytes 0.
+    const __m256i v = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8)), 1);
+    const __m256i pick[3] = {
+        _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1,  //
+                         4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, 13, -1, -1, -1),
+        _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1,  //
+                         5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 14, -1, -1, -1),
+        _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1,  //
+                         6, -1, -1, -1, 9, -1, -1, -1, 12, -1, -1, -1, 15, -1, -1, -1)};
     const __m256 norm = _mm256_set1_ps(1.0f / 256.0f);
-    for (int c = 0; c < 3; ++c) {
-        const __m128i v = _mm_or_si128(_mm_shuffle_epi8(a, fromA[c]), _mm_shuffle_epi8(b, fromB[c]));
-        f[c] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(v)), norm);
-    }
+    for (int c = 0; c < 3; ++c) f[c] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(v, pick[c])), norm);
 }
 
 // Codes 0..256 of eight pixels as 24 interleaved bytes, 256 as 255.
