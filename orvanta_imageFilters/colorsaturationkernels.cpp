@@ -257,8 +257,10 @@ ORVA_SAT_AVX2 __m256 clampCode01(__m256 v) {
 // The components combined with the curve values, wrapped and clamped, for
 // pixels [0, n), n a multiple of 8: in place of the curve values.  Hues in
 // [0, 359] need no wrapping division: there h / 360 is below 1, its floor a
-// zero of h's sign, and wrapDegrees gives h + 0 (h, and +0 for -0).  The
-// span's hues are wrapped in a pass of their own when any is outside.
+// zero of h's sign, and wrapDegrees gives h + 0 (h, and +0 for -0), which
+// is h as far as fromHsv8 goes (a hue of -0 gives the sector and the
+// fraction of +0).  The span's hues are wrapped in a pass of their own when
+// any is outside.
 template <int Op0, int Op1, int Op2>
 __attribute__((target("avx2"))) void combineSpan8(HsvSpan& t, unsigned n) {
     namespace hv = hsvcolor::avx2;
@@ -274,11 +276,8 @@ __attribute__((target("avx2"))) void combineSpan8(HsvSpan& t, unsigned n) {
         _mm256_store_ps(t.e[1] + i, clampCode01(combineOp8<Op1>(s, _mm256_load_ps(t.e[1] + i))));
         _mm256_store_ps(t.e[2] + i, clampCode01(combineOp8<Op2>(x, _mm256_load_ps(t.e[2] + i))));
     }
-    if (_mm256_movemask_ps(inside) == 0xFF) {
-        for (unsigned i = 0; i < n; i += 8) _mm256_store_ps(t.e[0] + i, _mm256_add_ps(_mm256_load_ps(t.e[0] + i), zero));
-    } else {
+    if (_mm256_movemask_ps(inside) != 0xFF)
         for (unsigned i = 0; i < n; i += 8) _mm256_store_ps(t.e[0] + i, hv::wrapDegrees(_mm256_load_ps(t.e[0] + i)));
-    }
 }
 using CombineSpan = void (*)(HsvSpan&, unsigned);
 template <size_t... I>
