@@ -107,10 +107,10 @@ template <int K, class F>
 ORVA_BODY_INLINE inline vf32x8 lda(const F& f, int row, int m) {
     return ldf(at<K>(f, row, m));
 }
-// Calls f with each of the vector starts M as a constant.
+// Calls f with each of the vector starts M.
 template <int... M, class F>
 ORVA_BODY_INLINE inline void forStarts(F&& f) {
-    (f(std::integral_constant<int, M>{}), ...);
+    for (int m : {M...}) f(m);
 }
 
 // Stage 1 for the cells of block (bx, by): cells 32 bx .. 32 bx + 31 and
@@ -180,7 +180,7 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
         constexpr int p = decltype(P)::value;
         for (int j = 0; j < FH; ++j)
             forStarts<0, 8, 16, 24, 28>([&](auto M) ORVA_BODY_INLINE {
-                constexpr int m = decltype(M)::value;
+                const int m = M;
                 auto r = [&](auto k) ORVA_BODY_INLINE { return lda<p + 5 + decltype(k)::value>(s, j + 5, m); };
                 auto c = [&](int k) ORVA_BODY_INLINE { return lda<p + 5>(s, j + 5 + k, m); };
                 using std::integral_constant;
@@ -203,12 +203,12 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
     bothParities([&](auto P) ORVA_BODY_INLINE {
         constexpr int p = decltype(P)::value;
         auto r4 = [&](int j, auto M) ORVA_BODY_INLINE {
-            constexpr int m = decltype(M)::value;
+            const int m = M;
             storeVector(&run4[p][j][m], lda<p - 3>(gh, j, m) + lda<p - 2>(gh, j, m) + lda<p - 1>(gh, j, m) +
                                             lda<p>(gh, j, m));
         };
         auto r3 = [&](int j, auto M) ORVA_BODY_INLINE {
-            constexpr int m = decltype(M)::value;
+            const int m = M;
             storeVector(&run3[p][j][m], lda<p - 1>(gv, j, m) + lda<p>(gv, j, m) + lda<p + 1>(gv, j, m));
         };
         for (int j = 0; j < FH; ++j) {
@@ -231,13 +231,13 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
         constexpr int p = decltype(P)::value;
         for (int j = 0; j < FH; ++j)
             forStarts<0, 8, 16, 24, 26>([&](auto M) ORVA_BODY_INLINE {
-                constexpr int m = decltype(M)::value;
+                const int m = M;
                 storeVector(&rowH[p][j][m], lda<p + 3>(run4, j, m) + lda<p + 4>(gh, j, m));
                 storeVector(&rowV[p][j][m], lda<p + 1>(run3, j, m) + lda<p + 3>(gv, j, m) + lda<p + 4>(gv, j, m));
             });
         for (int j = 0; j < EH; ++j)
             forStarts<0, 8, 16, 24, 26>([&](auto M) ORVA_BODY_INLINE {
-                constexpr int m = decltype(M)::value;
+                const int m = M;
                 auto h = [&](int k) ORVA_BODY_INLINE { return ldf(&rowH[p][j + k][m]); };
                 storeVector(&boxH[p][j][m], h(0) + h(1) + h(2) + h(3) + h(4));
                 auto v = [&](int k) ORVA_BODY_INLINE { return ldf(&rowV[p][j + k][m]); };
@@ -253,7 +253,7 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
         auto row = [&](auto P) ORVA_BODY_INLINE {
             constexpr int p = decltype(P)::value;
             forStarts<0, 8, 16, 24, 26>([&](auto M) ORVA_BODY_INLINE {
-                constexpr int m = decltype(M)::value;
+                const int m = M;
                 auto r = [&](auto k) ORVA_BODY_INLINE { return lda<p + 7 + decltype(k)::value>(s, j + 7, m); };
                 auto c = [&](int k) ORVA_BODY_INLINE { return lda<p + 7>(s, j + 7 + k, m); };
                 using std::integral_constant;
