@@ -318,16 +318,18 @@ ORVA_SAT_AVX2 void loadRgb8(const uint8_t* in, __m256 f[3]) {
     for (int c = 0; c < 3; ++c) f[c] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(v, pick[c])), norm);
 }
 
-// Codes 0..256 of eight pixels as 24 interleaved bytes, 256 as 255.
+// Codes 0..256 of eight pixels as 24 interleaved bytes, 256 as 255, and 4
+// bytes past them that the next group's bytes overwrite (the caller keeps
+// room for them).
 ORVA_SAT_AVX2 void storeRgb8(uint8_t* out, const __m256i o[3]) {
     // Bytes R0-3 G0-3 B0-3 B0-3 | R4-7 G4-7 B4-7 B4-7, then each half's 12
-    // bytes interleaved.
+    // bytes interleaved, 12 bytes apart.
     const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(o[0], o[1]), _mm256_packus_epi32(o[2], o[2]));
-    const __m128i order = _mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
-    const __m128i lo = _mm_shuffle_epi8(_mm256_castsi256_si128(bytes), order);
-    const __m128i hi = _mm_shuffle_epi8(_mm256_extracti128_si256(bytes, 1), order);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(lo, _mm_slli_si128(hi, 12)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm_srli_si128(hi, 4));
+    const __m256i order = _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1,  //
+                                           0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
+    const __m256i v = _mm256_shuffle_epi8(bytes, order);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_extracti128_si256(v, 1));
 }
 
 // n bytes of interleaved RGB8 pixels, the first at in (and out): the bytes
@@ -354,7 +356,7 @@ __attribute__((target("avx2"))) void saturateRgb8Avx2(const Curves& curves, cons
         toHsvSpan8(k, t, 8 * groups);
         curveValues8(k, t, 8 * groups);
         combine(t, 8 * groups);
-        alignas(32) uint8_t codes[kSpanBytes];  // the span's bytes, then to d
+        alignas(32) uint8_t codes[kSpanBytes + 4];  // the span's bytes, then to d
         for (unsigned g = 0; g < groups; ++g) {
             __m256i o[3];
             fromHsv8(t, 8 * g, scale, o);
