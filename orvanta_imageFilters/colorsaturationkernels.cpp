@@ -72,13 +72,19 @@ Curves curvesOf(const ColorSaturationLaunch& a) {
 struct PaddedCurves {
     float c[3][kEntries + 1];
     uint32_t channel[3];
+    // Every entry finite and at most 2^100 in magnitude: the curve values
+    // are then too, and so are their products with the components (at most
+    // 360), which makes a product's term by 0 a zero.
+    bool moderate;
 };
 
 void padCurves(PaddedCurves& v, const Curves& k) {
+    v.moderate = true;
     for (int i = 0; i < 3; ++i) {
         std::memcpy(v.c[i], k.c[i], sizeof(float) * kEntries);
         v.c[i][kEntries] = 0.0f;
         v.channel[i] = k.channel[i];
+        for (unsigned j = 0; j < kEntries; ++j) v.moderate &= std::fabs(k.c[i][j]) <= 0x1p100f;  // false for NaN
     }
 }
 
@@ -241,9 +247,13 @@ ORVA_SAT_AVX2 void curveValues8(const PaddedCurves& k, HsvSpan& t, unsigned n) {
 // and a >= +0 finite, as the components are: its terms by 1 and 0 dropped.
 // The results differ from combine's at most in the sign of a zero, which
 // gives the same codes in every step after.
-template <int Op>
+// Moderate: the curve values are moderate (PaddedCurves), so that the terms
+// by 0 are zeros, and adding them changes at most the sign of a zero: they
+// are left out.
+template <int Op, bool Moderate>
 ORVA_SAT_AVX2 __m256 combineOp8(__m256 a, __m256 e) {
     const __m256 zero = _mm256_setzero_ps(), ae = _mm256_mul_ps(a, e);
+    if constexpr (Moderate) return Op == 1 ? _mm256_add_ps(a, e) : Op == 2 ? ae : e;
     if constexpr (Op == 1) return _mm256_add_ps(_mm256_add_ps(a, e), _mm256_mul_ps(zero, ae));
     if constexpr (Op == 2) return _mm256_add_ps(_mm256_mul_ps(zero, e), ae);
     return _mm256_add_ps(e, _mm256_mul_ps(zero, ae));
@@ -261,7 +271,7 @@ ORVA_SAT_AVX2 __m256 clampCode01(__m256 v) {
 // is h as far as fromHsv8 goes (a hue of -0 gives the sector and the
 // fraction of +0).  The span's hues are wrapped in a pass of their own when
 // any is outside.
-template <int Op0, int Op1, int Op2>
+template <int Op0, int Op1, int Op2, bool Moderate>
 __attribute__((target("avx2"))) void combineSpan8(HsvSpan& t, unsigned n) {
     namespace hv = hsvcolor::avx2;
     const __m256 zero = _mm256_setzero_ps(), lastHue = _mm256_set1_ps(359.0f);
@@ -269,12 +279,12 @@ __attribute__((target("avx2"))) void combineSpan8(HsvSpan& t, unsigned n) {
     for (unsigned i = 0; i < n; i += 8) {
         const __m256 h = _mm256_load_ps(t.comp[0] + i), s = _mm256_load_ps(t.comp[1] + i),
                      x = _mm256_load_ps(t.comp[2] + i);
-        const __m256 deg = combineOp8<Op0>(_mm256_mul_ps(_mm256_set1_ps(360.0f), h), _mm256_load_ps(t.e[0] + i));
+        const __m256 deg = combineOp8<Op0, Moderate>(_mm256_mul_ps(_mm256_set1_ps(360.0f), h), _mm256_load_ps(t.e[0] + i));
         inside = _mm256_and_ps(inside, _mm256_and_ps(_mm256_cmp_ps(deg, zero, _CMP_GE_OQ),
                                                      _mm256_cmp_ps(deg, lastHue, _CMP_LE_OQ)));
         _mm256_store_ps(t.e[0] + i, deg);
-        _mm256_store_ps(t.e[1] + i, clampCode01(combineOp8<Op1>(s, _mm256_load_ps(t.e[1] + i))));
-        _mm256_store_ps(t.e[2] + i, clampCode01(combineOp8<Op2>(x, _mm256_load_ps(t.e[2] + i))));
+        _mm256_store_ps(t.e[1] + i, clampCode01(combineOp8<Op1, Moderate>(s, _mm256_load_ps(t.e[1] + i))));
+        _mm256_store_ps(t.e[2] + i, clampCode01(combineOp8<Op2, Moderate>(x, _mm256_load_ps(t.e[2] + i))));
     }
     if (_mm256_movemask_ps(inside) != 0xFF)
         for (unsigned i = 0; i < n; i += 8) _mm256_store_ps(t.e[0] + i, hv::wrapDegrees(_mm256_load_ps(t.e[0] + i)));
@@ -282,10 +292,15 @@ __attribute__((target("avx2"))) void combineSpan8(HsvSpan& t, unsigned n) {
 using CombineSpan = void (*)(HsvSpan&, unsigned);
 template <size_t... I>
 constexpr std::array<CombineSpan, sizeof...(I)> combineSpans(std::index_sequence<I...>) {
-    return {&combineSpan8<int(I / 9), int(I / 3 % 3), int(I % 3)>...};
+    return {&combineSpan8<int(I % 27 / 9), int(I % 9 / 3), int(I % 3), (I >= 27)>...};
 }
-constexpr std::array<CombineSpan, 27> kCombineSpans = combineSpans(std::make_index_sequence<27>{});
+constexpr std::array<CombineSpan, 54> kCombineSpans = combineSpans(std::make_index_sequence<54>{});
 inline int opIndex(uint32_t op) { return op == ORVA_OP_ADD ? 1 : op == ORVA_OP_MULTIPLY ? 2 : 0; }
+// The body for the curves' operations and entries.
+inline CombineSpan combineSpanFor(const Curves& curves, const PaddedCurves& k) {
+    return kCombineSpans[27 * k.moderate + 9 * opIndex(curves.op[0]) + 3 * opIndex(curves.op[1]) +
+                         opIndex(curves.op[2])];
+}
 
 // Pixels i .. i + 7 of combineSpan8's results back to codes: of 0..2^bits
 // (scale), the caller saturating them at 2^bits - 1 (toCodeOfFraction:
@@ -337,8 +352,7 @@ ORVA_SAT_AVX2 void storeRgb8(uint8_t* out, const __m256i o[3]) {
 __attribute__((target("avx2"))) void saturateRgb8Avx2(const Curves& curves, const PaddedCurves& k, const uint8_t* in,
                                                      uint8_t* out, size_t n) {
     constexpr size_t kSpanBytes = 3 * kSpan;
-    const CombineSpan combine =
-        kCombineSpans[9 * opIndex(curves.op[0]) + 3 * opIndex(curves.op[1]) + opIndex(curves.op[2])];
+    const CombineSpan combine = combineSpanFor(curves, k);
     const __m256 scale = _mm256_set1_ps(256.0f);
     HsvSpan t;
     for (size_t p0 = 0; p0 < n; p0 += kSpanBytes) {
@@ -380,8 +394,7 @@ __attribute__((target("avx2"))) void saturateRgb8Avx2(const Curves& curves, cons
 template <unsigned Bits>
 __attribute__((target("avx2"))) void saturatePlanarAvx2(const Curves& curves, const PaddedCurves& k,
                                                        const uint16_t* const in[3], uint16_t* const out[3], size_t n) {
-    const CombineSpan combine =
-        kCombineSpans[9 * opIndex(curves.op[0]) + 3 * opIndex(curves.op[1]) + opIndex(curves.op[2])];
+    const CombineSpan combine = combineSpanFor(curves, k);
     const __m128i mask = _mm_set1_epi16(int16_t((1u << Bits) - 1u));
     const __m256 norm = _mm256_set1_ps(1.0f / float(1u << Bits));
     const __m256 scale = _mm256_set1_ps(float(1u << Bits));

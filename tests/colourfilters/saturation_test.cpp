@@ -291,6 +291,21 @@ TEST_F(SaturationTest, VectorBodiesMatchTheBaselineByteForByte) {
                  return j % 7 == 0 ? nan : 1.1f;
              },
              1, 2, 2, 0, 1, 2)},
+        {"HSV, infinite entries and no NaN", hsv,
+         makeRecord(
+             [&](int k, int j) {
+                 if (k == 0) return j % 4 == 0 ? inf : 10.0f;
+                 return k == 1 ? (j % 3 == 0 ? -inf : 0.8f) : (j == 1023 || j % 6 == 0 ? inf : 1.1f);
+             },
+             1, 2, 2, 0, 1, 2)},
+        {"HSV, finite entries next to the largest float, whose products with hues overflow", hsv,
+         makeRecord(
+             [](int k, int j) {
+                 const float big = std::numeric_limits<float>::max();
+                 if (k == 0) return j % 3 == 0 ? big : j % 3 == 1 ? -big : 1e30f;
+                 return k == 1 ? (j % 2 ? big : 0.5f) : (j % 5 < 2 ? big : 0.75f);
+             },
+             1, 2, 0, 0, 1, 2)},
         {"HSV, zeros of both signs, the last entries among them", hsv,
          makeRecord(
              [](int k, int j) {
