@@ -115,7 +115,7 @@ struct MalvarKernel {
         auto writeRow = [&](uint32_t Y, int n, bool full, const uint8_t* const* rows, bool redRow) ORVA_BODY_INLINE {
             uint8_t* d = dst + uint64_t(Y) * dstPitch + uint64_t(X0) * 3;
             alignas(32) uint8_t line[3 * C];
-            // Whole 128-pixel rows go straight to the destination.
+            // Whole rows of the block go straight to the destination.
             const bool straight = x == 0 && full;
             uint8_t* o = straight ? d : line;
             auto sink = [&](int k, const auto& r1, const auto& g1, const auto& b1, const auto& r2, const auto& g2,
@@ -220,8 +220,11 @@ template <uint32_t format, uint32_t x, uint32_t y, class S>
 void launchMalvar(const MalvarLaunch<S>& p) {
     const gpurt::Dim3 block(128, 1, 1);
     if constexpr (format == 0) {
-        using K = MalvarKernel<128, 8, x, y, 2, format>;
-        const gpurt::Dim3 grid(divUp(p.src.width - 4, K::step), divUp(p.src.height - 4, 8));
+        // Wide, tall blocks: the rows' setup, the four rows read beyond the
+        // block's and the streamed lines it shares with its neighbours are
+        // spread over more pixels.
+        using K = MalvarKernel<512, 16, x, y, 2, format>;
+        const gpurt::Dim3 grid(divUp(p.src.width - 4, K::step), divUp(p.src.height - 4, 16));
         K k{reinterpret_cast<const uint32_t*>(p.src.data), p.src.pitch, p.dst.data, p.dst.pitch,
             p.src.width, p.src.height, p.image};
         launchBlockKernel(kMalvarLabel, grid, block, 4144, k);
