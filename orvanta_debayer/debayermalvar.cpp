@@ -15,14 +15,21 @@ namespace {
 template <int L, bool redRow, bool redColumn, class A>
 ORVA_BODY_INLINE inline void hqliSite(const A& q, const A& ns, const A& we, const A& ns2, const A& we2, const A& d,
                                       A& r, A& g, A& b) {
+    // The weighted sums are (4q + 2(ns + we) - (ns2 + we2)) / 8 and
+    // (12q + 4d - 3(ns2 + we2)) / 16 at red and blue sites, (10q + 8we -
+    // 2we2 - 2d + ns2) / 16 and its transpose at green ones, rounded down;
+    // they are grouped so that the two at a site share their terms.  Every
+    // partial sum is exact in the lanes (8-bit samples: below 2^13).
     if constexpr (redRow == redColumn) {  // red or blue site
-        const A cross = clampVector<L>((4 * q + 2 * (ns + we) - (ns2 + we2)) >> 3);
-        const A diag = clampVector<L>((12 * q + 4 * d - 3 * (ns2 + we2)) >> 4);
+        const A t = 4 * q - (ns2 + we2);
+        const A cross = clampVector<L>((t + 2 * (ns + we)) >> 3);
+        const A diag = clampVector<L>((3 * t + 4 * d) >> 4);
         if constexpr (redRow) r = q, g = cross, b = diag;
         else r = diag, g = cross, b = q;
     } else {  // green site
-        const A alongRow = clampVector<L>((10 * q + 8 * we - 2 * we2 - 2 * d + ns2) >> 4);
-        const A alongCol = clampVector<L>((10 * q + 8 * ns - 2 * ns2 - 2 * d + we2) >> 4);
+        const A c = 2 * (5 * q - d);
+        const A alongRow = clampVector<L>((c + 2 * (4 * we - we2) + ns2) >> 4);
+        const A alongCol = clampVector<L>((c + 2 * (4 * ns - ns2) + we2) >> 4);
         if constexpr (redRow) r = alongRow, g = q, b = alongCol;
         else r = alongCol, g = q, b = alongRow;
     }
