@@ -122,22 +122,26 @@ struct MalvarKernel {
         auto writeRow = [&](uint32_t Y, int n, bool full, const uint8_t* const* rows, bool redRow) ORVA_BODY_INLINE {
             uint8_t* d = dst + uint64_t(Y) * dstPitch + uint64_t(X0) * 3;
             alignas(32) uint8_t line[3 * C];
-            // Whole rows of the block go straight to the destination.
-            const bool straight = x == 0 && full;
-            uint8_t* o = straight ? d : line;
+            // Whole vectors of 32 pixels within the row go straight to the
+            // destination (red in even columns: its pixels start on 16-byte
+            // boundaries); the rest of the row goes through the line.  Only
+            // the vectors covering the n pixels are computed.
+            constexpr int G = 2 * PairLanes<uint8_t>::pairs;
+            const int pairs = full ? C / 2 : (n + G - 1) / G * (G / 2);
+            const int straight = x == 0 ? (full ? C / 2 : n / G * (G / 2)) : 0;
             auto sink = [&](int k, const auto& r1, const auto& g1, const auto& b1, const auto& r2, const auto& g2,
                             const auto& b2) ORVA_BODY_INLINE {
                 auto pack = [](const auto& a, const auto& c) ORVA_BODY_INLINE {
                     return (vu16x16)a | ((vu16x16)c << 8);
                 };
-                if (straight && stream) storeRgbPairs<true>(o + 6 * k, pack(r1, g1), pack(b1, r2), pack(g2, b2));
-                else storeRgbPairs<false>(o + 6 * k, pack(r1, g1), pack(b1, r2), pack(g2, b2));
+                if (k >= straight) storeRgbPairs<false>(line + 6 * k, pack(r1, g1), pack(b1, r2), pack(g2, b2));
+                else if (stream) storeRgbPairs<true>(d + 6 * k, pack(r1, g1), pack(b1, r2), pack(g2, b2));
+                else storeRgbPairs<false>(d + 6 * k, pack(r1, g1), pack(b1, r2), pack(g2, b2));
             };
-            if (redRow) hqliPairs<255, uint8_t, true, x == 0>(rows, C / 2, sink);
-            else hqliPairs<255, uint8_t, false, x == 0>(rows, C / 2, sink);
-            if (o == d) return;
-            if (full) std::memcpy(d, line, 3 * step);
-            else std::memcpy(d, line, 3 * size_t(n));
+            if (redRow) hqliPairs<255, uint8_t, true, x == 0>(rows, pairs, sink);
+            else hqliPairs<255, uint8_t, false, x == 0>(rows, pairs, sink);
+            const size_t done = 6 * size_t(straight), bytes = 3 * size_t(full ? int(step) : n);
+            if (done < bytes) std::memcpy(d + done, line + done, bytes - done);
         };
         hqliBlock<uint8_t, x, C, step, int(blockRows)>(image, y, X0, int64_t(blockRows) * by - y, writeRow);
         if (stream) streamFence();
