@@ -231,11 +231,8 @@ template <uint32_t format, uint32_t x, uint32_t y, class S>
 void launchMalvar(const MalvarLaunch<S>& p) {
     const gpurt::Dim3 block(128, 1, 1);
     if constexpr (format == 0) {
-        // Wide, tall blocks: the rows' setup, the four rows read beyond the
-        // block's and the streamed lines it shares with its neighbours are
-        // spread over more pixels.
-        using K = MalvarKernel<512, 16, x, y, 2, format>;
-        const gpurt::Dim3 grid(divUp(p.src.width - 4, K::step), divUp(p.src.height - 4, 16));
+        using K = MalvarKernel<128, 8, x, y, 2, format>;
+        const gpurt::Dim3 grid(divUp(p.src.width - 4, K::step), divUp(p.src.height - 4, 8));
         K k{reinterpret_cast<const uint32_t*>(p.src.data), p.src.pitch, p.dst.data, p.dst.pitch,
             p.src.width, p.src.height, p.image};
         launchBlockKernel(kMalvarLabel, grid, block, 4144, k);

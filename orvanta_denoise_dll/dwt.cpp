@@ -2,7 +2,6 @@
 // geometry of the wavelet transforms.
 #include "dwt.h"
 
-#include <algorithm>
 #include <atomic>
 
 #include "copies.h"
@@ -23,11 +22,8 @@ void setDwtScales(float forward, float inverse) {
 DwtGrid dwtGrid(int32_t width, int32_t height, int32_t windowRows) {
     const uint32_t w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
     const uint32_t r = static_cast<uint32_t>(windowRows);
-    // Up to 15 block rows, none of them shorter than 32 rows: each block row
-    // reads and lifts the apron rows above and below it again, which in a
-    // short plane would be a good part of the work.
-    const uint32_t blockRows = std::max<uint32_t>(1, std::min<uint32_t>(15, h / 32));
-    const uint32_t steps = (h + blockRows * r - 1) / (blockRows * r);
+    // At most 15 block rows, each walking down its strip in `steps` windows.
+    const uint32_t steps = (h + 15 * r - 1) / (15 * r);
     return DwtGrid{steps, (w + 63) / 64, (h + r * steps - 1) / (r * steps)};
 }
 
