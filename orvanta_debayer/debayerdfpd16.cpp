@@ -36,7 +36,7 @@ template <uint64_t tileWidth, uint64_t tileHeight, uint64_t x, uint64_t y, uint6
 struct MenonGpuGrGbKernel16 {
     static_assert(tileWidth == 64 && tileHeight == 32 && halo == 4, "DFPD green tile");
     static constexpr int L = int(SurfaceTrait<format>::maxValue);
-    static constexpr int kCells = 256, kCellRows = 64;
+    static constexpr int kCells = 32, kCellRows = 16;
     // Tile pair 4 + c holds the red site of cell column kCells bx + c, pair
     // 4 - x + c its blue site; kCells + 8 pairs cover the window.  The block
     // walks down its rows, every stage one row a step, in a ring of the 8
@@ -115,7 +115,7 @@ template <uint64_t tileWidth, uint64_t tileHeight, uint64_t x, uint64_t y, uint6
 struct MenonGpuRgbKernel16 {
     static_assert(tileWidth == 64 && tileHeight == 32 && halo == 2, "DFPD colour tile");
     static constexpr int L = int(SurfaceTrait<format>::maxValue);
-    static constexpr int kPixels = 512, kRows = 128;
+    static constexpr int kPixels = 64, kRows = 32;
     // Tile pairs: 4 of margin, the block's kPixels / 2, and the stages'
     // margins in whole vectors.  The block walks down its rows, every stage
     // one row a step, in a ring of the 4 rows the stages still read.

@@ -117,9 +117,9 @@ struct menonKernelBGR {
 
 namespace {
 
-// Rows of a block's strip: the six rows of margin above and below it are
-// computed once per strip.
-constexpr uint64_t kDfpd8BlockWidth = 512, kDfpd8BlockRows = 64;
+// The output tile of a block: 128 pixels by 16 rows, with the six rows of
+// margin above and below it computed once per tile.
+constexpr uint64_t kDfpd8BlockWidth = 128, kDfpd8BlockRows = 16;
 
 struct Dfpd8Launch {
     DebayerImageDesc src;
