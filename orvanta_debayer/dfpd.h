@@ -25,12 +25,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #include "core/appron.h"
 #include "debayerkernels.h"
 
-template <class S, int L, int TP, int TR, bool Ring = false, int TS = TR>
+template <class S, int L, int TP, int TR>
 struct DfpdPairTile {
     using Ln = PairLanes<S>;
     using A = typename Ln::Acc;
@@ -41,18 +40,11 @@ struct DfpdPairTile {
     // Pair q of a row is element q + N: one vector on each side for the
     // neighbours of a stage's first and last vector.
     static constexpr int RW = TP + 2 * N;
-    // A ring tile holds TR rows of every stage and TS rows of the samples
-    // (powers of two) and keeps tile row j in row j mod TR (TS): a block
-    // walking down its rows keeps only the few rows each stage still reads.
-    static_assert(!Ring || ((TR & (TR - 1)) == 0 && (TS & (TS - 1)) == 0), "rings of a power of two rows");
-    static_assert(Ring || TS == TR, "one row count");
-    template <int R>
-    static constexpr int slot(int j) { return Ring ? (j & (R - 1)) : j; }
 
     int64_t tx0 = 0, ty0 = 0;
     int redColumn = 0;
 
-    alignas(32) E Sx[TS][RW], Gx[TS][RW];  // site and green samples
+    alignas(32) E Sx[TR][RW], Gx[TR][RW];  // site and green samples
     alignas(32) E CH[TR][RW], CV[TR][RW];
     alignas(32) E hH[TR][RW], hV[TR][RW];
     alignas(32) E dd[TR][RW], dm[TR][RW];  // chosen difference, direction mask
@@ -66,30 +58,13 @@ struct DfpdPairTile {
         const int siteParity = redRow(j) ? redColumn : 1 - redColumn;
         return int(tx0 & 1) == siteParity;
     }
-    template <int R>
-    static A at(const E (&a)[R][RW], int j, int q) { return loadVector<A>(&a[slot<R>(j)][q + N]); }
-    template <int R>
-    static void put(E (&a)[R][RW], int j, int q, const A& v) { storeVector(&a[slot<R>(j)][q + N], v); }
-    // Pair q of row j, one element.
-    template <int R>
-    static E& cell(E (&a)[R][RW], int j, int q) { return a[slot<R>(j)][q + N]; }
+    static A at(const E (&a)[TR][RW], int j, int q) { return loadVector<A>(&a[j][q + N]); }
+    static void put(E (&a)[TR][RW], int j, int q, const A& v) { storeVector(&a[j][q + N], v); }
     // Every stage computes whole rows, pairs 0 .. TP - 1, and reads the
-    // previous stage's rows from pair -1 to pair TP: those two are 0.  A
-    // ring tile sets them once for all its rows (clearEdges), no stage
-    // writes them.
-    template <int R>
-    static void edges(E (&a)[R][RW], int j) {
-        if constexpr (!Ring) {
-            a[j][N - 1] = 0;
-            a[j][N + TP] = 0;
-        }
-    }
-    void clearEdges() {
-        static_assert(Ring, "ring tiles");
-        auto clear = [](auto& a) {
-            for (auto& row : a) row[N - 1] = row[N + TP] = 0;
-        };
-        clear(Sx), clear(Gx), clear(CH), clear(CV), clear(hH), clear(hV), clear(dd), clear(dm);
+    // previous stage's rows from pair -1 to pair TP: those two are 0.
+    static void edges(E (&a)[TR][RW], int j) {
+        a[j][N - 1] = 0;
+        a[j][N + TP] = 0;
     }
 
     // Rows [j0, j1), all TP pairs, from the padded source: rows inside the
@@ -137,17 +112,14 @@ struct DfpdPairTile {
         }
     }
 
-    ORVA_BODY_INLINE static A absClamp(const A& v) { return clampVector<L>(v < 0 ? -v : v); }
-    // hH of rows [j0, j1).
-    ORVA_BODY_INLINE void rowGradients(int j0, int j1) {
+    // hH of rows [j0, j1), hV of rows [j0, v1).
+    ORVA_BODY_INLINE void gradients(int j0, int j1, int v1) {
+        auto absClamp = [](const A& v) ORVA_BODY_INLINE { return clampVector<L>(v < 0 ? -v : v); };
         for (int j = j0; j < j1; ++j) {
             edges(hH, j);
             for (int q = 0; q < TP; q += N) put(hH, j, q, absClamp(at(CH, j, q) - at(CH, j, q + 1)));
         }
-    }
-    // hV of rows [j0, j1).
-    ORVA_BODY_INLINE void columnGradients(int j0, int j1) {
-        for (int j = j0; j < j1; ++j) {
+        for (int j = j0; j < v1; ++j) {
             edges(hV, j);
             for (int q = 0; q < TP; q += N) put(hV, j, q, absClamp(at(CV, j, q) - at(CV, j + 2, q)));
         }
@@ -172,51 +144,29 @@ struct DfpdPairTile {
         }
     }
 
-    // Calls f(first, red) with the kind of row j as compile-time constants
-    // (std::true_type or std::false_type): whether its sites are the pairs'
-    // first samples, and whether it is a red row.
-    template <class F>
-    ORVA_BODY_INLINE void byKind(int j, const F& f) const {
-        using Y = std::true_type;
-        using No = std::false_type;
-        if (siteFirst(j)) {
-            if (redRow(j)) f(Y{}, Y{});
-            else f(Y{}, No{});
-        } else {
-            if (redRow(j)) f(No{}, Y{});
-            else f(No{}, No{});
-        }
-    }
-
     // Red and blue at the greens: half the sum of the differences of the two
     // sites beside (hor) and above and below (ver) added to the sample.
     ORVA_BODY_INLINE void hats(int j0, int j1) {
         for (int j = j0; j < j1; ++j) {
+            const int o = siteFirst(j) ? 0 : 1;
+            const bool red = redRow(j);
             edges(Rh, j);
             edges(Bh, j);
-            byKind(j, [&](auto first, auto red) ORVA_BODY_INLINE {
-                constexpr int o = decltype(first)::value ? 0 : 1;
-                for (int q = 0; q < TP; q += N) {
-                    const A g = at(Gx, j, q);
-                    const A hor = (at(dd, j, q - o) + at(dd, j, q + 1 - o)) >> 1;
-                    const A ver = (at(dd, j - 1, q) + at(dd, j + 1, q)) >> 1;
-                    if constexpr (decltype(red)::value) {
-                        put(Rh, j, q, clampVector<L>(g + hor));
-                        put(Bh, j, q, clampVector<L>(g + ver));
-                    } else {
-                        put(Rh, j, q, clampVector<L>(g + ver));
-                        put(Bh, j, q, clampVector<L>(g + hor));
-                    }
-                }
-            });
+            for (int q = 0; q < TP; q += N) {
+                const A g = at(Gx, j, q);
+                const A hor = (at(dd, j, q - o) + at(dd, j, q + 1 - o)) >> 1;
+                const A ver = (at(dd, j - 1, q) + at(dd, j + 1, q)) >> 1;
+                put(Rh, j, q, clampVector<L>(g + (red ? hor : ver)));
+                put(Bh, j, q, clampVector<L>(g + (red ? ver : hor)));
+            }
         }
     }
 
     // Red, green and blue of the first and the second pixel of the N pairs
-    // from q of a row of the given kind (byKind), row j.
-    template <bool first, bool red>
+    // from q of row j.
     ORVA_BODY_INLINE void output(int j, int q, A& r1, A& g1, A& b1, A& r2, A& g2, A& b2) const {
-        constexpr int o = first ? 0 : 1;
+        const bool first = siteFirst(j), red = redRow(j);
+        const int o = first ? 0 : 1;
         const A s = at(Sx, j, q), d = at(dm, j, q);
         const A vsum = (at(Bh, j - 1, q) - at(Rh, j - 1, q)) + (at(Bh, j + 1, q) - at(Rh, j + 1, q));
         const A hsum = (at(Bh, j, q - 1 + o) - at(Rh, j, q - 1 + o)) + (at(Bh, j, q + o) - at(Rh, j, q + o));
@@ -225,7 +175,7 @@ struct DfpdPairTile {
         const A other = clampVector<L>(s + ((red ? bmr : -bmr) >> 1));
         const A sr = red ? s : other, sg = s - at(dd, j, q), sb = red ? other : s;
         const A gr = at(Rh, j, q), gg = at(Gx, j, q), gb = at(Bh, j, q);
-        if constexpr (first) r1 = sr, g1 = sg, b1 = sb, r2 = gr, g2 = gg, b2 = gb;
+        if (first) r1 = sr, g1 = sg, b1 = sb, r2 = gr, g2 = gg, b2 = gb;
         else r1 = gr, g1 = gg, b1 = gb, r2 = sr, g2 = sg, b2 = sb;
     }
 };
