@@ -27,6 +27,7 @@
 #include "orvaexception.h"
 #include "streamglobal.h"
 #include "surfaceformat.h"
+#include "transpose8x8.h"
 
 namespace {
 
@@ -177,28 +178,6 @@ __attribute__((always_inline)) inline void fdctQuantBlock(const Vec8 rows[8], co
 #if ORVA_DCT_AVX2
 // The AVX2 path: one 8-wide vector per block row, the transform of dct8, the
 // rounding and limits of fdctQuantBlock, the same bytes.
-__attribute__((target("avx2"), always_inline)) inline void transpose8x8(const __m256 r[8], __m256 o[8]) {
-    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
-    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
-    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
-    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
-    const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
-    const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
-    const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
-    const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
-    o[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
-    o[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
-    o[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
-    o[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
-    o[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
-    o[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
-    o[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
-    o[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
-}
 
 // Zigzag order from the quantised rows (row u: the coefficients 8 u + v):
 // output word g (positions 8 g .. 8 g + 7) is the OR of byte shuffles of the
@@ -273,10 +252,10 @@ __attribute__((target("avx2"), always_inline)) inline void zigzagStoreAvx2(const
 // the streamed coefficients back.
 __attribute__((target("avx2"), always_inline)) inline int16_t fdctQuantBlockAvx2(const __m256 rows[8], const QuantT& q,
                                                                                  int16_t* out, bool stream) {
-    __m256 V[8], cols[8], F[8];
+    __m256 V[8], F[8];
     dct8(rows, V);
-    transpose8x8(V, cols);
-    dct8(cols, F);
+    transpose8x8(V);
+    dct8(V, F);
     __m256i t[8];  // rows u and 7 - u of the coefficients 8 u + v, in the two halves
     const __m256i hi = _mm256_set1_epi16(1023), lo = _mm256_set1_epi16(-1023);
     const __m256i dcLo = _mm256_setr_epi16(-1024, -1023, -1023, -1023, -1023, -1023, -1023, -1023, -1023, -1023,
