@@ -113,6 +113,43 @@ ORVA_BODY_INLINE inline void forStarts(F&& f) {
     for (int m : {M...}) f(m);
 }
 
+// W samples of each of H rows of the padded source from (c0, r0), split by
+// column parity into floats: f[p][j][m] is sample (c0 + 2 m + p, r0 + j).
+// Rows inside the image are read straight from it, the others fetched
+// mirrored; cells from W / 2 on are zero.
+template <int W, int H, int S>
+ORVA_BODY_INLINE inline void loadByParity(const MirroredImage<uint16_t>& image, int64_t c0, int64_t r0,
+                                          float (&f)[2][H][S]) {
+    static_assert(W % 2 == 0 && W / 2 <= S, "parity fields hold the window");
+    constexpr int Q = W / 16;  // whole 16-sample vectors of a row
+    const bool columnsInside = image.columnsInside(c0, c0 + W);
+    for (int j = 0; j < H; ++j) {
+        const int64_t r = r0 + j;
+        if (columnsInside && image.rowInside(r)) {
+            const uint16_t* row = image.at(c0, r);
+            for (int q = 0; q < Q; ++q) {
+                const vu16x16 v = loadVector<vu16x16>(row + 16 * q);
+                const vu16x8 e = __builtin_shufflevector(v, v, 0, 2, 4, 6, 8, 10, 12, 14);
+                const vu16x8 o = __builtin_shufflevector(v, v, 1, 3, 5, 7, 9, 11, 13, 15);
+                storeVector(&f[0][j][8 * q], __builtin_convertvector(e, vf32x8));
+                storeVector(&f[1][j][8 * q], __builtin_convertvector(o, vf32x8));
+            }
+            for (int m = 8 * Q; m < W / 2; ++m) {
+                f[0][j][m] = row[2 * m];
+                f[1][j][m] = row[2 * m + 1];
+            }
+        } else {
+            float t[W];
+            image.fetch(r, c0, W, t);
+            for (int m = 0; m < W / 2; ++m) {
+                f[0][j][m] = t[2 * m];
+                f[1][j][m] = t[2 * m + 1];
+            }
+        }
+        for (int m = W / 2; m < S; ++m) f[0][j][m] = f[1][j][m] = 0.0f;
+    }
+}
+
 // Stage 1 for the cells of block (bx, by): cells 32 bx .. 32 bx + 31 and
 // 16 by .. 16 by + 15, that is pixels (64 bx - 2 .., 32 by - 2 ..).  Samples
 // outside the padded source read as 0 (they only feed cells past the
@@ -142,31 +179,7 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
     // The padded source: rows inside the image straight from it, the others
     // fetched mirrored.
     alignas(32) float s[2][SHt][SS];
-    const int64_t c0 = ox - 9 + 12;
-    const bool columnsInside = image.columnsInside(c0, c0 + SW);
-    for (int j = 0; j < SHt; ++j) {
-        const int64_t r = oy - 9 + j + 12;
-        if (columnsInside && image.rowInside(r)) {
-            const uint16_t* row = image.at(c0, r);
-            for (int q = 0; q < 5; ++q) {
-                const vu16x16 v = loadVector<vu16x16>(row + 16 * q);
-                const vu16x8 e = __builtin_shufflevector(v, v, 0, 2, 4, 6, 8, 10, 12, 14);
-                const vu16x8 o = __builtin_shufflevector(v, v, 1, 3, 5, 7, 9, 11, 13, 15);
-                storeVector(&s[0][j][8 * q], __builtin_convertvector(e, vf32x8));
-                storeVector(&s[1][j][8 * q], __builtin_convertvector(o, vf32x8));
-            }
-            s[0][j][40] = row[80];
-            s[1][j][40] = row[81];
-        } else {
-            float t[SW];
-            image.fetch(r, c0, SW, t);
-            for (int m = 0; m < SW / 2; ++m) {
-                s[0][j][m] = t[2 * m];
-                s[1][j][m] = t[2 * m + 1];
-            }
-        }
-        for (int m = SW / 2; m < SS; ++m) s[0][j][m] = s[1][j][m] = 0.0f;
-    }
+    loadByParity<SW>(image, ox - 9 + 12, oy - 9 + 12, s);
     // Both parities of a pass, each as a compile-time constant.
     auto bothParities = [](auto&& pass) ORVA_BODY_INLINE {
         pass(std::integral_constant<int, 0>{});
@@ -402,33 +415,7 @@ inline ORVA_BODY_INLINE void mgStage2Interior(const MGStage2Args& a, const Mirro
     // inside the image straight from it, the others fetched mirrored (the
     // padded source holds 12 pixels beyond every edge of the image).
     alignas(32) float P[2][SH][CM];
-    const int64_t c0 = X0 - 2 + 12;
-    const bool columnsInside = image.columnsInside(c0, c0 + SW);
-    for (int j = 0; j < SH; ++j) {
-        const int64_t r = Y0 - 2 + j + 12;
-        if (columnsInside && image.rowInside(r)) {
-            const uint16_t* row = image.at(c0, r);
-            for (int q = 0; q < 4; ++q) {
-                const vu16x16 v = loadVector<vu16x16>(row + 16 * q);
-                const vu16x8 e = __builtin_shufflevector(v, v, 0, 2, 4, 6, 8, 10, 12, 14);
-                const vu16x8 o = __builtin_shufflevector(v, v, 1, 3, 5, 7, 9, 11, 13, 15);
-                storeVector(&P[0][j][8 * q], __builtin_convertvector(e, vf32x8));
-                storeVector(&P[1][j][8 * q], __builtin_convertvector(o, vf32x8));
-            }
-            for (int m = 32; m < SW / 2; ++m) {
-                P[0][j][m] = row[2 * m];
-                P[1][j][m] = row[2 * m + 1];
-            }
-        } else {
-            float t[SW];
-            image.fetch(r, c0, SW, t);
-            for (int m = 0; m < SW / 2; ++m) {
-                P[0][j][m] = t[2 * m];
-                P[1][j][m] = t[2 * m + 1];
-            }
-        }
-        for (int m = SW / 2; m < CM; ++m) P[0][j][m] = P[1][j][m] = 0.0f;
-    }
+    loadByParity<SW>(image, X0 - 2 + 12, Y0 - 2 + 12, P);
     const uint16_t* gRp = reinterpret_cast<const uint16_t*>(a.greenAtRed);
     const uint16_t* gBp = reinterpret_cast<const uint16_t*>(a.greenAtBlue);
     const uint64_t gp = 2 * uint64_t(a.greenPitch);

@@ -384,6 +384,21 @@ void launchInverseDCT(uint8_t* dst, uint32_t height, uint32_t width, uint32_t pi
 
 namespace {
 
+// The last step of the eight-column transform: even and odd parts into the
+// eight outputs, scaled.
+__attribute__((target("avx2"), always_inline)) inline void idctOutputs8(__m256 (&x)[8], __m256 e0, __m256 e1,
+                                                                         __m256 e2, __m256 e3, __m256 o0, __m256 o1,
+                                                                         __m256 o2, __m256 o3, __m256 s) {
+    x[0] = _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(e0, e2), o0), s);
+    x[1] = _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(e1, e3), o2), s);
+    x[2] = _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(e1, e3), o3), s);
+    x[3] = _mm256_mul_ps(_mm256_sub_ps(_mm256_sub_ps(e0, e2), o1), s);
+    x[4] = _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(e0, e2), o1), s);
+    x[5] = _mm256_mul_ps(_mm256_sub_ps(_mm256_sub_ps(e1, e3), o3), s);
+    x[6] = _mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(e1, e3), o2), s);
+    x[7] = _mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(e0, e2), o0), s);
+}
+
 // The channel transform with eight columns to a vector: the same operations
 // in the same order as the four-column code (no fused multiply-add), so the
 // same pixels.
@@ -406,14 +421,7 @@ __attribute__((target("avx2"), always_inline)) inline void idctColumns8(__m256 (
     const __m256 o3 = _mm256_add_ps(
         _mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(c3, x7), _mm256_mul_ps(c5, x1)), _mm256_mul_ps(c1, x3)),
         _mm256_mul_ps(c7, x5));
-    x[0] = _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(e0, e2), o0), s);
-    x[1] = _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(e1, e3), o2), s);
-    x[2] = _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(e1, e3), o3), s);
-    x[3] = _mm256_mul_ps(_mm256_sub_ps(_mm256_sub_ps(e0, e2), o1), s);
-    x[4] = _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(e0, e2), o1), s);
-    x[5] = _mm256_mul_ps(_mm256_sub_ps(_mm256_sub_ps(e1, e3), o3), s);
-    x[6] = _mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(e1, e3), o2), s);
-    x[7] = _mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(e0, e2), o0), s);
+    idctOutputs8(x, e0, e1, e2, e3, o0, o1, o2, o3, s);
 }
 
 // idctColumns8 for inputs x[4..7] all zero: the terms with them left out,
@@ -431,14 +439,7 @@ __attribute__((target("avx2"), always_inline)) inline void idctColumns8Low(__m25
     const __m256 o1 = _mm256_sub_ps(_mm256_mul_ps(c5, x3), _mm256_mul_ps(c7, x1));
     const __m256 o2 = _mm256_sub_ps(_mm256_mul_ps(c3, x1), _mm256_mul_ps(c7, x3));
     const __m256 o3 = _mm256_sub_ps(_mm256_mul_ps(c5, x1), _mm256_mul_ps(c1, x3));
-    x[0] = _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(e0, e2), o0), s);
-    x[1] = _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(e1, e3), o2), s);
-    x[2] = _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(e1, e3), o3), s);
-    x[3] = _mm256_mul_ps(_mm256_sub_ps(_mm256_sub_ps(e0, e2), o1), s);
-    x[4] = _mm256_mul_ps(_mm256_add_ps(_mm256_sub_ps(e0, e2), o1), s);
-    x[5] = _mm256_mul_ps(_mm256_sub_ps(_mm256_sub_ps(e1, e3), o3), s);
-    x[6] = _mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(e1, e3), o2), s);
-    x[7] = _mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(e0, e2), o0), s);
+    idctOutputs8(x, e0, e1, e2, e3, o0, o1, o2, o3, s);
 }
 
 
