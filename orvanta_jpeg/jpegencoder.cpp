@@ -79,9 +79,9 @@ public:
         groupUnit = maxGroups * 512u;
         allocate(libraryTraceHandle());
         pinnedSpace.allocate();
-        // The pages of the device memory are taken here, not by the first encode.
-        const gpurt::Error t = gpurt::memset(workArea.data(), 0, workArea.bytes());
-        if (t != gpurt::Success) raiseRuntimeFailure(ORVA_EXECUTION_FAILURE, "orvaencoder", 66, t, "cudaMemset");
+        // Every page of the work area mapped here, at creation, and not by
+        // the first encode.
+        clearBytesAsync(workArea.data(), workArea.bytes(), globalStream());
     }
 
     void encodeWithQuantTable(const orvaJpegQuantState_t* quantState, bool async, void* record) override {
