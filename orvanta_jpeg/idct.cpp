@@ -232,34 +232,6 @@ __attribute__((target("avx2"))) inline __m128i saturate8x(__m256 v) {
     return _mm_packus_epi16(w, w);
 }
 
-// Byte selectors of the 3-byte interleave of 16 pixels: output vector v,
-// byte i takes byte (16 v + i) / 3 of channel (16 v + i) mod 3, the other
-// two channels' selectors are -1 (zero).
-struct Interleave16Masks {
-    alignas(16) int8_t m[3][3][16];  // [output vector][channel][byte]
-    constexpr Interleave16Masks() : m{} {
-        for (int v = 0; v < 3; ++v)
-            for (int ch = 0; ch < 3; ++ch)
-                for (int i = 0; i < 16; ++i) {
-                    const int k = 16 * v + i;
-                    m[v][ch][i] = static_cast<int8_t>(k % 3 == ch ? k / 3 : -1);
-                }
-    }
-};
-constexpr Interleave16Masks kInterleave16{};
-
-// Sixteen 3-byte pixels from a, b, c (bytes 0, 1, 2 of each pixel) into 48
-// bytes at p.
-__attribute__((target("avx2"))) inline void interleave16(__m128i a, __m128i b, __m128i c, uint8_t* p) {
-    for (int v = 0; v < 3; ++v) {
-        const __m128i* m = reinterpret_cast<const __m128i*>(kInterleave16.m[v]);
-        const __m128i o = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, _mm_load_si128(m)),
-                                                    _mm_shuffle_epi8(b, _mm_load_si128(m + 1))),
-                                       _mm_shuffle_epi8(c, _mm_load_si128(m + 2)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * v), o);
-    }
-}
-
 // Eight pixels of a colour row of the 3-byte formats as the three bytes of
 // each pixel (low 8 bytes of c0, c1, c2): the operations of storeRow8.
 template <int N>
@@ -286,24 +258,116 @@ __attribute__((target("avx2"), always_inline)) inline void colour8Avx2(const uin
     }
 }
 
-// A colour row of the 3-byte formats from the three planes at x0..x1 into
-// span, sixteen pixels at a time (eight for the last ones): the operations
-// of storeRow8, the same bytes.
+// The three channel values of eight pixels before rounding, as colour8Avx2
+// computes them.
+template <int N>
+__attribute__((target("avx2"), always_inline)) inline void channels8Avx2(const uint8_t* y, const uint8_t* cb,
+                                                                        const uint8_t* cr, __m256& c0, __m256& c1,
+                                                                        __m256& c2) {
+    const __m256 yy = toFloat8x(y), fb = toFloat8x(cb), fr = toFloat8x(cr);
+    if constexpr (N == 5) {
+        const __m256 off = _mm256_set1_ps(128.0f);
+        const __m256 u = _mm256_sub_ps(fb, off), v = _mm256_sub_ps(fr, off);
+        c0 = _mm256_add_ps(yy, _mm256_mul_ps(_mm256_set1_ps(1.402f), v));
+        c1 = _mm256_sub_ps(_mm256_sub_ps(yy, _mm256_mul_ps(_mm256_set1_ps(0.34414f), u)),
+                           _mm256_mul_ps(_mm256_set1_ps(0.71414f), v));
+        c2 = _mm256_add_ps(yy, _mm256_mul_ps(_mm256_set1_ps(1.772f), u));
+    } else if constexpr (N == 10) {
+        c0 = yy;
+        c1 = fb;
+        c2 = fr;
+    } else {
+        static_assert(N == 11, "output format");
+        c0 = fr;
+        c1 = fb;
+        c2 = yy;
+    }
+}
+
+// Selectors of the 16-pixel interleave from the packed channels: for output
+// vector v, m01 picks channels 0 and 1 from their pack (lane 0: bytes 0-7
+// channel 0 of pixels 0-3 and 8-11, bytes 8-15 channel 1 of them; lane 1 the
+// same for pixels 4-7 and 12-15), m2 channel 2 from its own pack (bytes 0-7
+// of each lane); -1 where the byte comes from the other pack or lane.
+struct Interleave16PackedMasks {
+    alignas(32) int8_t m01[3][32];
+    alignas(32) int8_t m2[3][32];
+    constexpr Interleave16PackedMasks() : m01{}, m2{} {
+        for (int v = 0; v < 3; ++v)
+            for (int lane = 0; lane < 2; ++lane)
+                for (int i = 0; i < 16; ++i) {
+                    const int k = 16 * v + i, p = k / 3, ch = k % 3;
+                    // Lane and place of pixel p within its channel's 8 bytes.
+                    const int pl = (p >> 2) & 1, place = (p & 3) | ((p >> 3) << 2);
+                    int8_t a = -1, b = -1;
+                    if (pl == lane) {
+                        if (ch < 2)
+                            a = static_cast<int8_t>(8 * ch + place);
+                        else
+                            b = static_cast<int8_t>(place);
+                    }
+                    m01[v][16 * lane + i] = a;
+                    m2[v][16 * lane + i] = b;
+                }
+    }
+};
+constexpr Interleave16PackedMasks kInterleave16Packed{};
+
+// The rounding of saturate8x without its limits.
+__attribute__((target("avx2"), always_inline)) inline __m256i roundHalf8x(__m256 v) {
+    return _mm256_cvttps_epi32(_mm256_add_ps(v, _mm256_set1_ps(0.5f)));
+}
+
+// Sixteen pixels of a colour row of the 3-byte formats: the values of
+// colour8Avx2 (rounded as saturate8x: the limits to -1 and 256 change no
+// byte here, the values staying far inside the 32-bit range), interleaved
+// into three vectors of 16 bytes.
+template <int N>
+__attribute__((target("avx2"), always_inline)) inline void colour16Avx2(const uint8_t* y, const uint8_t* cb,
+                                                                       const uint8_t* cr, __m128i (&out)[3]) {
+    __m256 a0, a1, a2, b0, b1, b2;
+    channels8Avx2<N>(y, cb, cr, a0, a1, a2);
+    channels8Avx2<N>(y + 8, cb + 8, cr + 8, b0, b1, b2);
+    // Lanes of the 16-bit packs: pixels 0-3 and 8-11, then 4-7 and 12-15.
+    const __m256i p0 = _mm256_packs_epi32(roundHalf8x(a0), roundHalf8x(b0));
+    const __m256i p1 = _mm256_packs_epi32(roundHalf8x(a1), roundHalf8x(b1));
+    const __m256i p2 = _mm256_packs_epi32(roundHalf8x(a2), roundHalf8x(b2));
+    const __m256i q01 = _mm256_packus_epi16(p0, p1), q2 = _mm256_packus_epi16(p2, p2);
+    for (int v = 0; v < 3; ++v) {
+        const __m256i x = _mm256_or_si256(
+            _mm256_shuffle_epi8(q01, _mm256_load_si256(reinterpret_cast<const __m256i*>(kInterleave16Packed.m01[v]))),
+            _mm256_shuffle_epi8(q2, _mm256_load_si256(reinterpret_cast<const __m256i*>(kInterleave16Packed.m2[v]))));
+        out[v] = _mm_or_si128(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1));
+    }
+}
+
+// A colour row of the 3-byte formats from the three planes, count pixels
+// (a multiple of 8, the last ones possibly past the image) into out:
+// sixteen pixels at a time (eight for the last ones), the operations of
+// storeRow8, the same bytes.  With stream, out is 16-byte aligned and the
+// whole 16-pixel groups go past the caches; the rest are stored as usual.
 template <int N>
 __attribute__((target("avx2"))) void colourSpanAvx2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
-                                                    uint32_t count, uint8_t* span) {
+                                                    uint32_t count, uint8_t* out, bool stream) {
     uint32_t x = 0;
     for (; x + 16 <= count; x += 16) {
-        __m128i a0, a1, a2, b0, b1, b2;
-        colour8Avx2<N>(y + x, cb + x, cr + x, a0, a1, a2);
-        colour8Avx2<N>(y + x + 8, cb + x + 8, cr + x + 8, b0, b1, b2);
-        interleave16(_mm_unpacklo_epi64(a0, b0), _mm_unpacklo_epi64(a1, b1), _mm_unpacklo_epi64(a2, b2),
-                     span + uint64_t(x) * 3);
+        __m128i o[3];
+        colour16Avx2<N>(y + x, cb + x, cr + x, o);
+        __m128i* d = reinterpret_cast<__m128i*>(out + uint64_t(x) * 3);
+        if (stream) {
+            _mm_stream_si128(d, o[0]);
+            _mm_stream_si128(d + 1, o[1]);
+            _mm_stream_si128(d + 2, o[2]);
+        } else {
+            _mm_storeu_si128(d, o[0]);
+            _mm_storeu_si128(d + 1, o[1]);
+            _mm_storeu_si128(d + 2, o[2]);
+        }
     }
     for (; x < count; x += 8) {
         __m128i c0, c1, c2;
         colour8Avx2<N>(y + x, cb + x, cr + x, c0, c1, c2);
-        interleave3(c0, c1, c2, span + uint64_t(x) * 3, 8);
+        interleave3(c0, c1, c2, out + uint64_t(x) * 3, 8);
     }
 }
 
@@ -531,31 +595,66 @@ void launchInverseDCTChannel(uint8_t* plane, uint32_t planeHeight, uint32_t plan
     launchStage("InverseDCTChannelKernel", foldedGrid((blocks + 31) / 32), gpurt::Dim3(32, 8),
                 [=](const gpurt::BlockIdx& b) {
         const uint64_t g0 = foldedBlockIndex(b) * 32;
+        if (g0 >= blocks) return;
         alignas(16) float f[64];
         naturalFactors(quant->table[table & 3].value, f);
-        for (uint64_t g = g0; g < g0 + 32 && g < blocks; ++g) {
-            const uint32_t r = static_cast<uint32_t>(g / blockCols), q = static_cast<uint32_t>(g % blockCols);
-            const uint64_t mcu = uint64_t(r / v) * mcuCols + q / h;
-            if (mcu >= mcuCount) continue;
-            const uint32_t blk = (r % v) * h + q % h;
-            const int16_t* c = coefficients + (mcu * blocksPerMcu + blk) * 64;
-            const int16_t dc = dcPlane[uint64_t(blk) * stride + mcu];
+        // Plane block g as row r, column q; the MCU's row and column and
+        // the block within the MCU kept alongside, so that stepping to the
+        // next block needs no division.
+        struct Cursor {
+            uint64_t g;
+            uint32_t r, q, qh, qm;  // q = qh x h + qm
+            uint64_t rowMcu;        // (r / v) x MCU columns
+            uint32_t rowBlk;        // (r mod v) x h
+            void at(uint64_t gi, uint32_t cols, uint32_t v_, uint32_t h_, uint32_t mcuCols_) {
+                g = gi;
+                r = static_cast<uint32_t>(gi / cols);
+                q = static_cast<uint32_t>(gi % cols);
+                qh = q / h_;
+                qm = q % h_;
+                rowMcu = uint64_t(r / v_) * mcuCols_;
+                rowBlk = (r % v_) * h_;
+            }
+            void next(uint32_t cols, uint32_t v_, uint32_t h_, uint32_t mcuCols_) {
+                ++g;
+                if (++q == cols) {
+                    ++r;
+                    q = qh = qm = 0;
+                    rowMcu = uint64_t(r / v_) * mcuCols_;
+                    rowBlk = (r % v_) * h_;
+                } else if (++qm == h_) {
+                    qm = 0;
+                    ++qh;
+                }
+            }
+            uint64_t mcu() const { return rowMcu + qh; }
+            uint32_t blk() const { return rowBlk + qm; }
+        };
+        constexpr uint64_t kAhead = 6;  // the block whose coefficients are asked for
+        const uint64_t g1 = std::min<uint64_t>(g0 + 32, blocks);
+        Cursor c, n;
+        c.at(g0, blockCols, v, h, mcuCols);
+        n.at(std::min<uint64_t>(g0 + kAhead, blocks - 1), blockCols, v, h, mcuCols);
+        for (; c.g < g1; c.next(blockCols, v, h, mcuCols)) {
             {
                 // The coefficients of a later block of the run.
-                const uint64_t gn = g + 6;
-                const uint32_t rn = static_cast<uint32_t>(gn / blockCols), qn = static_cast<uint32_t>(gn % blockCols);
-                const uint64_t mn = uint64_t(rn / v) * mcuCols + qn / h;
-                if (gn < blocks && mn < mcuCount) {
-                    const int16_t* cn = coefficients + (mn * blocksPerMcu + (rn % v) * h + qn % h) * 64;
+                if (n.g == c.g + kAhead && n.mcu() < mcuCount) {
+                    const int16_t* cn = coefficients + (n.mcu() * blocksPerMcu + n.blk()) * 64;
                     __builtin_prefetch(cn);
                     __builtin_prefetch(cn + 32);
                 }
+                if (n.g + 1 < blocks) n.next(blockCols, v, h, mcuCols);
             }
-            uint8_t* out = plane + uint64_t(r * 8) * planePitch + q * 8;
+            const uint64_t mcu = c.mcu();
+            if (mcu >= mcuCount) continue;
+            const uint32_t blk = c.blk();
+            const int16_t* cf = coefficients + (mcu * blocksPerMcu + blk) * 64;
+            const int16_t dc = dcPlane[uint64_t(blk) * stride + mcu];
+            uint8_t* out = plane + uint64_t(c.r * 8) * planePitch + c.q * 8;
             if (avx2)
-                channelBlock8(c, dc, f, out, planePitch);
+                channelBlock8(cf, dc, f, out, planePitch);
             else
-                channelBlock4(c, dc, f, out, planePitch);
+                channelBlock4(cf, dc, f, out, planePitch);
         }
     }, "DctInverse", 173);
 }
@@ -572,17 +671,23 @@ void launchChromaReconstruction(uint32_t jpegFmt, uint8_t* full, const uint8_t* 
     const char* kernel = jpegFmt == 3 ? "ChromaReconstructionKernel<3>" : "ChromaReconstructionKernel<2>";
     launchStage(kernel, foldedGrid(blocks), gpurt::Dim3(256), [=](const gpurt::BlockIdx& b) {
         const uint64_t t0 = foldedBlockIndex(b) * 256;
+        if (t0 >= groups) return;
+        // Row and group of the first group; the others follow without division.
+        uint32_t r = static_cast<uint32_t>(t0 / groupsPerRow);
+        uint32_t gx = static_cast<uint32_t>(t0 % groupsPerRow);
         for (uint64_t t = t0; t < t0 + 256 && t < groups; ++t) {
-            const uint32_t r = static_cast<uint32_t>(t / groupsPerRow);
-            const uint32_t x0 = static_cast<uint32_t>(t % groupsPerRow) * 8;
-            const uint8_t* src = chroma + uint64_t(r) * chromaPitch + x0;
+            const uint32_t x0 = gx * 8;
+            if (++gx == groupsPerRow) gx = 0;
+            const uint32_t rowOf = r;
+            if (gx == 0) ++r;
+            const uint8_t* src = chroma + uint64_t(rowOf) * chromaPitch + x0;
             const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
             const __m128i wide = _mm_unpacklo_epi8(c, c);
             const uint32_t fx = 2 * x0;
             if (fx >= fullWidth) continue;
             const uint32_t n = std::min<uint32_t>(16, fullWidth - fx);
             for (uint32_t k = 0; k < vf; ++k) {
-                const uint32_t fy = r * vf + k;
+                const uint32_t fy = rowOf * vf + k;
                 if (fy >= fullHeight) break;
                 uint8_t* d = full + uint64_t(fy) * fullPitch + fx;
                 if (n == 16 && (reinterpret_cast<uintptr_t>(d) & 15) == 0) {
@@ -629,9 +734,28 @@ void launchColorTransform(uint8_t* dst, const uint8_t* planes, uint32_t height, 
                 if (r + 1 < rows)
                     for (uint32_t x = x0; x < x1; x += 64)
                         for (uint64_t q = 0; q < 3; ++q) __builtin_prefetch(src + pp + q * planeBytes + x);
+                uint8_t* row = dst + uint64_t(y0 + r) * pitch + uint64_t(x0) * bpp;
+                // Pixels [x0, xs) and [xe, x1) go through span, [xs, xe) straight
+                // to the output: whole 16-pixel groups from a 16-byte boundary.
+                uint32_t xs = x0, xe = x0;
                 if (avx2) {
-                    if constexpr (bpp == 3)
-                        colourSpanAvx2<N>(src + x0, src + planeBytes + x0, src + 2 * planeBytes + x0, x1 - x0, span);
+                    if constexpr (bpp == 3) {
+                        const uint32_t mis = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(row) & 15);
+                        if ((mis == 0 || mis == 8) && x1 - x0 >= (mis ? 24u : 16u)) {
+                            xs = x0 + (mis ? 8 : 0);
+                            xe = xs + (x1 - xs) / 16 * 16;
+                            if (xs > x0) {
+                                colourSpanAvx2<N>(src + x0, src + planeBytes + x0, src + 2 * planeBytes + x0, 8, span,
+                                                  false);
+                                std::memcpy(row, span, 24);
+                            }
+                            const uint64_t o = uint64_t(xs - x0) * 3;
+                            colourSpanAvx2<N>(src + xs, src + planeBytes + xs, src + 2 * planeBytes + xs, xe - xs,
+                                              row + o, true);
+                        }
+                        colourSpanAvx2<N>(src + xe, src + planeBytes + xe, src + 2 * planeBytes + xe, x1 - xe, span,
+                                          false);
+                    }
                 } else {
                     for (uint32_t x = x0; x < x1; x += 8) {
                         alignas(16) float y[8], cb[8], cr[8];
@@ -641,10 +765,10 @@ void launchColorTransform(uint8_t* dst, const uint8_t* planes, uint32_t height, 
                         storeRow8<N>(span + uint64_t(x - x0) * bpp, 8, y, cb, cr);
                     }
                 }
-                uint64_t bytes = uint64_t(x1 - x0) * bpp;
+                uint64_t bytes = uint64_t(x1 - xe) * bpp;
                 if (x1 == width)
                     for (uint64_t k = rowBytes; k < rowWords; ++k) span[bytes++] = 0;
-                streamOut(dst + uint64_t(y0 + r) * pitch + uint64_t(x0) * bpp, span, bytes);
+                streamOut(row + uint64_t(xe - x0) * bpp, span, bytes);
             }
             ga = gb;
         }
