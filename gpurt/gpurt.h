@@ -452,12 +452,24 @@ Error launchPerThread(const LaunchConfig& cfg, Body&& body) {
             Local f = *static_cast<B*>(p);
             ThreadIdx t{b.gridDim, b.blockDim, b.blockIdx, Dim3{}};
             const unsigned bx0 = b.blockIdx.x;
+            // A block row is walked a warp (32 threads) at a time with the
+            // warp's loop unrolled in full: the body's index arithmetic and
+            // bounds tests then fold into constants per thread, as in a loop
+            // written by hand over the row.  Rows narrower than a warp, or a
+            // tail beyond the last whole warp, take the plain loop.
+            const unsigned warps = b.blockDim.x & ~31u;
             for (unsigned z = 0; z < b.blockDim.z; ++z)
                 for (unsigned y = 0; y < b.blockDim.y; ++y)
                     for (unsigned bx = 0; bx < count; ++bx) {
                         t.blockIdx.x = bx0 + bx;
-#pragma GCC unroll 4
-                        for (unsigned x = 0; x < b.blockDim.x; ++x) {
+                        for (unsigned x0 = 0; x0 < warps; x0 += 32) {
+#pragma GCC unroll 32
+                            for (unsigned lane = 0; lane < 32; ++lane) {
+                                t.threadIdx = Dim3{x0 + lane, y, z};
+                                f(t);
+                            }
+                        }
+                        for (unsigned x = warps; x < b.blockDim.x; ++x) {
                             t.threadIdx = Dim3{x, y, z};
                             f(t);
                         }
