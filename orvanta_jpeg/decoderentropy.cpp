@@ -87,14 +87,6 @@ inline void unstuffRange(const uint8_t* raw, uint64_t first, uint64_t last, uint
     }
 }
 
-// ITU-T T.81 EXTEND of the low s bits of v (s <= 15), without branches.
-inline int32_t extend(uint32_t v, uint32_t s) {
-    const uint32_t mask = (1u << s) - 1;
-    v &= mask;
-    const uint32_t negative = 0u - uint32_t(v < ((1u << s) >> 1));
-    return int32_t(v) - int32_t(mask & negative);
-}
-
 // 64 coefficients to a block of the coefficient planes, past the caches
 // when the block is 16-byte aligned: the planes are read back only by the
 // inverse transform, after the whole image.
@@ -173,7 +165,7 @@ struct SegmentReader {
         nb -= len + size;
         pos += len + size;
         symbol = static_cast<uint32_t>(s);
-        tok = symbol | (raw << 8) | ((len + size) << 24);
+        tok = symbol | (uint32_t(static_cast<uint16_t>(extendValueBits(raw, size))) << 8) | ((len + size) << 24);
         return true;
     }
 };
@@ -447,7 +439,7 @@ void launchRleDecode(uint32_t components, int16_t* coefficients, int16_t* dcPlan
                     const uint32_t pos = frame.first[k] + bk;
                     int16_t* blk = cur + pos * 64;
                     const uint32_t dcTok = src[0];
-                    const int16_t dc = static_cast<int16_t>(extend(dcTok >> 8, dcTok & 15));
+                    const int16_t dc = static_cast<int16_t>(dcTok >> 8);
                     blk[0] = dc;
                     uint32_t z = 1;
                     for (uint32_t j = 1; j < 64; ++j) {
@@ -456,7 +448,7 @@ void launchRleDecode(uint32_t components, int16_t* coefficients, int16_t* dcPlan
                         if (sym == 0) break;
                         z += sym >> 4;
                         if (z > 63) break;
-                        blk[kJpegNaturalOrder[z]] = static_cast<int16_t>(extend(t >> 8, sym & 15));
+                        blk[kJpegNaturalOrder[z]] = static_cast<int16_t>(t >> 8);
                         if (++z > 63) break;
                     }
                     dcPlane[uint64_t(pos) * stride + m] = dc;

@@ -18,7 +18,8 @@ struct McuDesc {
     uint8_t first[4];
 };
 
-// Token: byte 0 the symbol, bytes 1-2 the raw value bits, byte 3 the bits used.
+// Token: byte 0 the symbol, bytes 1-2 the value (the value bits extended
+// to 16 bits), byte 3 the bits used.
 using rleToken_t = uint32_t;
 // The host writes 4096 before Huffman decoding; a failing segment ORs 4097 in.
 using decoderError_t = uint32_t;

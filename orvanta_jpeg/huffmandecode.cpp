@@ -49,7 +49,8 @@ void buildHuffmanDecodeTable(HuffmanDecodeTable* t, const orvaJpegHuffmanTable_t
         const uint32_t s = f & 255, l = f >> 8, size = s & 15;
         if (l + size > kHuffmanFastBits) continue;
         const uint32_t raw = (w >> (kHuffmanFastBits - l - size)) & ((1u << size) - 1);
-        t->token[w] = s | (raw << 8) | ((l + size) << 24);
+        const uint32_t value = static_cast<uint16_t>(extendValueBits(raw, size));
+        t->token[w] = s | (value << 8) | ((l + size) << 24);
     }
 }
 

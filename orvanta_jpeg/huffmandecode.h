@@ -19,12 +19,21 @@ struct HuffmanDecodeTable {
     // most that many bits, 0 where the code is longer or invalid.
     uint16_t fast[2048];
     // The same window for codes whose value bits end within it as well: the
-    // whole token of the code (symbol | value bits << 8 | code and value bits
-    // << 24, the layout of the decoder's token stage), 0 otherwise.
+    // whole token of the code (symbol | value << 8 | code and value bits
+    // << 24, the value being the value bits extended to 16 bits as by
+    // extendValueBits: the layout of the decoder's token stage), 0 otherwise.
     uint32_t token[2048];
 };
 constexpr uint32_t kHuffmanFastBits = 11;
 static_assert(sizeof(HuffmanDecodeTable::fast) / sizeof(uint16_t) == (1u << kHuffmanFastBits), "lookahead size");
+
+// ITU-T T.81 EXTEND of the low s bits of v (s <= 15), without branches.
+inline int32_t extendValueBits(uint32_t v, uint32_t s) {
+    const uint32_t mask = (1u << s) - 1;
+    v &= mask;
+    const uint32_t negative = 0u - uint32_t(v < ((1u << s) >> 1));
+    return int32_t(v) - int32_t(mask & negative);
+}
 
 // The four tables of a set, in the record order DC 0, DC 1, AC 0, AC 1.
 struct huffmanState_t {
