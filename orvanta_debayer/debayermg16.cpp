@@ -116,7 +116,9 @@ ORVA_BODY_INLINE inline void forStarts(F&& f) {
 // W samples of each of H rows of the padded source from (c0, r0), split by
 // column parity into floats: f[p][j][m] is sample (c0 + 2 m + p, r0 + j).
 // Rows inside the image are read straight from it, the others fetched
-// mirrored; cells from W / 2 on are zero.
+// mirrored; cells from W / 2 on are zero.  The same rows of the window
+// 64 columns on, the next block's along the grid row, are prefetched: its
+// rows lie a whole image row apart, too far for the processor to follow.
 template <int W, int H, int S>
 ORVA_BODY_INLINE inline void loadByParity(const MirroredImage<uint16_t>& image, int64_t c0, int64_t r0,
                                           float (&f)[2][H][S]) {
@@ -125,6 +127,7 @@ ORVA_BODY_INLINE inline void loadByParity(const MirroredImage<uint16_t>& image, 
     const bool columnsInside = image.columnsInside(c0, c0 + W);
     for (int j = 0; j < H; ++j) {
         const int64_t r = r0 + j;
+        prefetchImageRows(image, r, r + 1, c0 + 64, 2 * W + 63);
         if (columnsInside && image.rowInside(r)) {
             const uint16_t* row = image.at(c0, r);
             for (int q = 0; q < Q; ++q) {
@@ -443,6 +446,13 @@ inline ORVA_BODY_INLINE void mgStage2Interior(const MGStage2Args& a, const Mirro
         const uint16_t* down = (red ? gBp : gRp) + cell(y + 1) * gp + k0;
         // The sites from X0 - 1: cells from 1 - sp; the diagonal sites of the
         // other colour lie in cells m + sp - 1 and m + sp.
+        // What the next block along the grid row reads of these rows: cells
+        // from 32 on (those below 41 are this block's too).
+        for (const float* q : {hW, hE, vN, vS}) {
+            __builtin_prefetch(q + 48);
+            __builtin_prefetch(q + 64);
+        }
+        for (const uint16_t* q : {own, up, down}) __builtin_prefetch(q + 64);
         for (int m = 1 - sp; m < 1 - sp + 40; m += kLanes) {
             const vf32x8 wW = ldf(hW + m), wE = ldf(hE + m), wN = ldf(vN + m), wS = ldf(vS + m);
             const vf32x8 r = 1.0f / (2.0f * wW + 2.0f * wE + 2.0f * wN + 2.0f * wS);
@@ -479,6 +489,11 @@ inline ORVA_BODY_INLINE void mgStage2Interior(const MGStage2Args& a, const Mirro
         const uint16_t* gDown = (redRow ? gBp : gRp) + cell(y + 1) * gp + k0;
         uint16_t* rd = redPlane + uint64_t(y) * dp + uint64_t(X0);
         uint16_t* bl = bluePlane + uint64_t(y) * dp + uint64_t(X0);
+        // The next block's weights of the row: cells 33 .. 64.
+        for (const float* q : {wH, wV}) {
+            __builtin_prefetch(q + 48);
+            __builtin_prefetch(q + 64);
+        }
         // Cells 1 .. 32 hold the row's pixels X0 .. X0 + 63.
         for (int m = 1; m < 33; m += kLanes) {
             // The site of the cell: the sample and the other colour.
