@@ -65,22 +65,26 @@ struct MenonGpuGrGbKernel16 {
             const int rr = int(2 * (i - i0) + 4), br = rr + 1;
             uint16_t* gr = a.greenAtRed.data + i * a.greenAtRed.pitch + j0;
             uint16_t* gb = a.greenAtBlue.data + i * a.greenAtBlue.pitch + j0;
-            uint8_t* dr = a.directionAtRed.data + i * a.directionAtRed.pitch + j0;
-            uint8_t* db = a.directionAtBlue.data + i * a.directionAtBlue.pitch + j0;
+            uint8_t* dr = a.directionAtRed.data + i * a.directionAtRed.pitch + j0 / 8;
+            uint8_t* db = a.directionAtBlue.data + i * a.directionAtBlue.pitch + j0 / 8;
             // Green and direction of the sites of tile row j from pair q.
             auto cells = [&](int j, int q, uint16_t* g, uint8_t* d) ORVA_BODY_INLINE {
                 if (fullRow) {
+                    uint32_t bits = 0;
                     for (int c = 0; c < 32; c += Tile::N) {
                         const vi32x8 green = Tile::at(t.Sx, j, q + c) - Tile::at(t.dd, j, q + c);
                         storeVector(g + c, __builtin_convertvector(green, vu16x8));
-                        storeVector(d + c, __builtin_convertvector(Tile::at(t.dm, j, q + c) & 1, vu8x8));
+                        bits |= dfpdLaneBits(Tile::at(t.dm, j, q + c)) << c;
                     }
+                    dfpdStoreBits(d, bits, 4);
                     return;
                 }
+                uint32_t bits = 0;
                 for (uint64_t c = 0; c < jEnd - j0; ++c) {
                     g[c] = uint16_t(t.Sx[j][q + c + Tile::N] - t.dd[j][q + c + Tile::N]);
-                    d[c] = uint8_t(t.dm[j][q + c + Tile::N] & 1);
+                    bits |= uint32_t(t.dm[j][q + c + Tile::N] & 1) << c;
                 }
+                dfpdStoreBits(d, bits, int(jEnd - j0 + 7) / 8);
             };
             cells(rr, 4, gr, dr);
             cells(br, int(4 - x), gb, db);
@@ -142,21 +146,22 @@ struct MenonGpuRgbKernel16 {
             // The next block's cells.
             __builtin_prefetch(gRow + cj0 + qb);
             __builtin_prefetch(gRow + cj0 + qb + 32);
-            __builtin_prefetch(dRow + cj0 + qb);
-            if (cj0 + qa >= 0 && uint64_t(cj0 + qb) <= std::min(g.pitch, dv.pitch)) {
+            __builtin_prefetch(dRow + ((cj0 + qb) >> 3));
+            const uint64_t cells = std::min(g.pitch, dv.pitch);
+            if (cj0 + qa >= 0 && uint64_t(cj0 + qb) <= cells && uint64_t(((cj0 + qa) >> 3) + 8) <= dv.pitch) {
+                static_assert(qb - qa <= 56, "the directions of a row from one load");
+                const uint64_t bits = dfpdLoadBits(dRow + ((cj0 + qa) >> 3)) >> ((cj0 + qa) & 7);
                 for (int q = qa; q < qb; q += Tile::N) {
                     const vi32x8 green = __builtin_convertvector(loadVector<vu16x8>(gRow + cj0 + q), vi32x8);
-                    const vu16x8 d16 = __builtin_convertvector(loadVector<vu8x8>(dRow + cj0 + q), vu16x8);
-                    const vi32x8 d = __builtin_convertvector(d16, vi32x8);
                     Tile::put(t.dd, j, q, Tile::at(t.Sx, j, q) - green);
-                    Tile::put(t.dm, j, q, -d);
+                    Tile::put(t.dm, j, q, dfpdBitLanes(uint32_t(bits >> (q - qa)) & 0xFF));
                 }
                 continue;
             }
             for (int q = qa; q < qb; ++q) {
                 const int64_t c = cj0 + q;
-                const bool inside = c >= 0 && uint64_t(c) < std::min(g.pitch, dv.pitch);
-                const int32_t green = inside ? gRow[c] : 0, d = inside ? dRow[c] : 0;
+                const bool inside = c >= 0 && uint64_t(c) < cells;
+                const int32_t green = inside ? gRow[c] : 0, d = inside ? (dRow[c >> 3] >> (c & 7)) & 1 : 0;
                 t.dd[j][q + Tile::N] = t.Sx[j][q + Tile::N] - green;
                 t.dm[j][q + Tile::N] = -d;
             }

@@ -28,6 +28,42 @@
 
 #include "core/appron.h"
 #include "debayerkernels.h"
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
+// Directions of the 12/16-bit planes are held one bit a cell: bit c & 7 of
+// byte c >> 3 of a row.  dfpdLaneBits gives bit k for lane k of a mask of
+// 8 lanes (0 or all ones), dfpdBitLanes turns bits 0..7 of b back into one.
+ORVA_BODY_INLINE inline uint32_t dfpdLaneBits(const vi32x8& m) {
+#if defined(__x86_64__)
+    __m128 lo, hi;
+    std::memcpy(&lo, &m, 16);
+    std::memcpy(&hi, reinterpret_cast<const char*>(&m) + 16, 16);
+    return uint32_t(_mm_movemask_ps(lo)) | uint32_t(_mm_movemask_ps(hi)) << 4;
+#else
+    uint32_t b = 0;
+    for (int k = 0; k < 8; ++k) b |= uint32_t(m[k] & 1) << k;
+    return b;
+#endif
+}
+ORVA_BODY_INLINE inline vi32x8 dfpdBitLanes(uint32_t b) {
+    const vi32x8 w = {1, 2, 4, 8, 16, 32, 64, 128};
+    return (vi32x8)((vi32x8{} + int32_t(b)) & w) == w;
+}
+// Bytes [0, n) of v to p, the lowest first.
+ORVA_BODY_INLINE inline void dfpdStoreBits(uint8_t* p, uint64_t v, int n) {
+    for (int k = 0; k < n; ++k) p[k] = uint8_t(v >> (8 * k));
+}
+// Eight bytes from p, the first the lowest.
+ORVA_BODY_INLINE inline uint64_t dfpdLoadBits(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    return v;
+}
 
 template <class S, int L, int TP, int TR>
 struct DfpdPairTile {
