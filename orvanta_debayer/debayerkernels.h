@@ -3,11 +3,15 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "core/appron.h"
 #include "core/cpudispatch.h"
 #if defined(__x86_64__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 // The vector helpers below are inlined into the block bodies; none is called
@@ -25,6 +29,47 @@ typedef int32_t vi32x8 __attribute__((vector_size(32)));
 typedef uint32_t vu32x8 __attribute__((vector_size(32)));
 typedef uint16_t vu16x8 __attribute__((vector_size(16)));
 typedef uint8_t vu8x8 __attribute__((vector_size(8)));
+typedef uint8_t vu8x32 __attribute__((vector_size(32)));
+
+// runForCpu for bodies that know the variant they are compiled for:
+// f(std::true_type) runs in the AVX2 body, f(std::false_type) in the
+// baseline one, so that the AVX2 body can use the helpers below.
+template <class F>
+inline void runForCpuVariant(const F& f) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (cpuHasAvx2()) {
+        runAvx2([&]() ORVA_BODY_INLINE { f(std::true_type{}); });
+        return;
+    }
+#endif
+    f(std::false_type{});
+}
+
+// Instructions of AVX2 bodies only.  They are compiled for AVX2 and are
+// inlined into the AVX2 bodies (not into ORVA_BODY_INLINE helpers, which
+// are compiled for the baseline), so they are not marked ORVA_BODY_INLINE.
+#if defined(__x86_64__) && defined(__GNUC__)
+// In each 16-byte half: the 8 words of a, then the 8 words of b, each
+// saturated to 0 .. 255, as bytes.
+__attribute__((target("avx2"))) inline void packBytesSaturatedAvx2(vu8x32& out, const vi16x16& a,
+                                                                   const vi16x16& b) {
+    out = (vu8x32)_mm256_packus_epi16((__m256i)a, (__m256i)b);
+}
+// Store that bypasses the caches, 32-byte aligned p.
+__attribute__((target("avx2"))) inline void streamVector32Avx2(void* p, const vu16x16& v) {
+    _mm256_stream_si256(static_cast<__m256i*>(p), (__m256i)v);
+}
+#else
+inline void packBytesSaturatedAvx2(vu8x32& out, const vi16x16& a, const vi16x16& b) {
+    for (int h = 0; h < 2; ++h)
+        for (int i = 0; i < 8; ++i) {
+            const int x = a[8 * h + i], y = b[8 * h + i];
+            out[16 * h + i] = uint8_t(x < 0 ? 0 : (x > 255 ? 255 : x));
+            out[16 * h + 8 + i] = uint8_t(y < 0 ? 0 : (y > 255 ? 255 : y));
+        }
+}
+inline void streamVector32Avx2(void* p, const vu16x16& v) { std::memcpy(p, &v, sizeof v); }
+#endif
 
 // Unaligned vector load and store.
 template <class V>
@@ -90,24 +135,21 @@ ORVA_BODY_INLINE inline V clampVector(const V& x) {
     return v > L ? V{} + L : v;
 }
 
-// Stores 16 pixel pairs as 96 bytes of RGB: the six bytes of pair k are the
-// 16-bit lanes k of a (red, green of the first pixel), b (blue of the first,
-// red of the second) and c (green, blue of the second).  Each 16-byte half
-// of the vectors holds 8 pairs, 48 bytes of output: the words of a, b and c
-// are moved within the halves so that the three 16-byte pieces of output
-// each take every third word from one of them, then the halves are paired
-// up in output order.
-template <bool stream>
-ORVA_BODY_INLINE inline void storeRgbPairs(uint8_t* d, const vu16x16& a, const vu16x16& b, const vu16x16& c) {
+// The words of a, b and c that storeRgbPairs stores, moved within the
+// halves so that the three 16-byte pieces of output of each half take
+// every third word from one of them: word p of piece j of a half is a word
+// of a where p - j is 0 mod 3, of b where it is 1, of c where it is 2.
+// Stored as 96 bytes of RGB at d: 32-byte streaming stores (32-byte
+// aligned d) where streamBytes is 32, 16-byte ones (16-byte aligned d)
+// where it is 16, ordinary ones where it is 0; the halves are paired up in
+// output order.
+template <int streamBytes>
+ORVA_BODY_INLINE inline void storeRgbPieces(uint8_t* d, const vu16x16& A, const vu16x16& B, const vu16x16& C) {
     auto put = [](uint8_t* p, const vu16x16& v) ORVA_BODY_INLINE {
-        if constexpr (stream) streamVector(p, v);
+        if constexpr (streamBytes == 32) streamVector32Avx2(p, v);
+        else if constexpr (streamBytes == 16) streamVector(p, v);
         else storeVector(p, v);
     };
-    // Word p of piece j of a half is a word of a where p - j is 0 mod 3, of
-    // b where it is 1, of c where it is 2.
-    const vu16x16 A = __builtin_shufflevector(a, a, 0, 3, 6, 1, 4, 7, 2, 5, 8, 11, 14, 9, 12, 15, 10, 13);
-    const vu16x16 B = __builtin_shufflevector(b, b, 5, 0, 3, 6, 1, 4, 7, 2, 13, 8, 11, 14, 9, 12, 15, 10);
-    const vu16x16 C = __builtin_shufflevector(c, c, 2, 5, 0, 3, 6, 1, 4, 7, 10, 13, 8, 11, 14, 9, 12, 15);
     const vu16x16 ab0 = __builtin_shufflevector(A, B, 0, 17, 2, 3, 20, 5, 6, 23, 8, 25, 10, 11, 28, 13, 14, 31);
     const vu16x16 p0 = __builtin_shufflevector(ab0, C, 0, 1, 18, 3, 4, 21, 6, 7, 8, 9, 26, 11, 12, 29, 14, 15);
     const vu16x16 ab1 = __builtin_shufflevector(A, B, 0, 1, 18, 3, 4, 21, 6, 7, 8, 9, 26, 11, 12, 29, 14, 15);
@@ -117,6 +159,40 @@ ORVA_BODY_INLINE inline void storeRgbPairs(uint8_t* d, const vu16x16& a, const v
     put(d, __builtin_shufflevector(p0, p1, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23));
     put(d + 32, __builtin_shufflevector(p2, p0, 0, 1, 2, 3, 4, 5, 6, 7, 24, 25, 26, 27, 28, 29, 30, 31));
     put(d + 64, __builtin_shufflevector(p1, p2, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31));
+}
+
+// Stores 16 pixel pairs as 96 bytes of RGB: the six bytes of pair k are the
+// 16-bit lanes k of a (red, green of the first pixel), b (blue of the first,
+// red of the second) and c (green, blue of the second).  Each 16-byte half
+// of the vectors holds 8 pairs, 48 bytes of output.
+template <bool stream>
+ORVA_BODY_INLINE inline void storeRgbPairs(uint8_t* d, const vu16x16& a, const vu16x16& b, const vu16x16& c) {
+    const vu16x16 A = __builtin_shufflevector(a, a, 0, 3, 6, 1, 4, 7, 2, 5, 8, 11, 14, 9, 12, 15, 10, 13);
+    const vu16x16 B = __builtin_shufflevector(b, b, 5, 0, 3, 6, 1, 4, 7, 2, 13, 8, 11, 14, 9, 12, 15, 10);
+    const vu16x16 C = __builtin_shufflevector(c, c, 2, 5, 0, 3, 6, 1, 4, 7, 10, 13, 8, 11, 14, 9, 12, 15);
+    storeRgbPieces<stream ? 16 : 0>(d, A, B, C);
+}
+
+// storeRgbPairs from 16 pixel pairs of values not yet clamped, in an AVX2
+// body: a byte pack saturates them to 0 .. 255 (as clamping would) and one
+// byte shuffle a vector both pairs the bytes and moves the words.
+template <int streamBytes>
+ORVA_BODY_INLINE inline void storeRgbPairsSaturatedAvx2(uint8_t* d, const vi16x16& r1, const vi16x16& g1,
+                                                        const vi16x16& b1, const vi16x16& r2,
+                                                        const vi16x16& g2, const vi16x16& b2) {
+    // Byte i of a half of the pack is lane i of the first vector, 8 + i of
+    // the second: word p of A takes bytes w, 8 + w with w its word of a.
+    vu8x32 a, b, c;
+    packBytesSaturatedAvx2(a, r1, g1);
+    packBytesSaturatedAvx2(b, b1, r2);
+    packBytesSaturatedAvx2(c, g2, b2);
+    const vu8x32 A = __builtin_shufflevector(a, a, 0, 8, 3, 11, 6, 14, 1, 9, 4, 12, 7, 15, 2, 10, 5, 13, 16, 24, 19,
+                                             27, 22, 30, 17, 25, 20, 28, 23, 31, 18, 26, 21, 29);
+    const vu8x32 B = __builtin_shufflevector(b, b, 5, 13, 0, 8, 3, 11, 6, 14, 1, 9, 4, 12, 7, 15, 2, 10, 21, 29,
+                                             16, 24, 19, 27, 22, 30, 17, 25, 20, 28, 23, 31, 18, 26);
+    const vu8x32 C = __builtin_shufflevector(c, c, 2, 10, 5, 13, 0, 8, 3, 11, 6, 14, 1, 9, 4, 12, 7, 15, 18, 26,
+                                             21, 29, 16, 24, 19, 27, 22, 30, 17, 25, 20, 28, 23, 31);
+    storeRgbPieces<streamBytes>(d, (vu16x16)A, (vu16x16)B, (vu16x16)C);
 }
 
 // Column pairs of a row read as words of two samples, split into the first

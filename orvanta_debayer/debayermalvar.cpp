@@ -11,8 +11,9 @@ namespace {
 
 // Red, green and blue at one kind of site from the sample Q, the sums of
 // its direct neighbours (ns, we) and of those two steps away (ns2, we2),
-// and the sum d of its four diagonal neighbours.
-template <int L, bool redRow, bool redColumn, class A>
+// and the sum d of its four diagonal neighbours.  Without clamp the two
+// interpolated values are left unclamped, for a store that saturates them.
+template <int L, bool redRow, bool redColumn, bool clamp, class A>
 ORVA_BODY_INLINE inline void hqliSite(const A& q, const A& ns, const A& we, const A& ns2, const A& we2, const A& d,
                                       A& r, A& g, A& b) {
     // The weighted sums are (4q + 2(ns + we) - (ns2 + we2)) / 8 and
@@ -20,16 +21,20 @@ ORVA_BODY_INLINE inline void hqliSite(const A& q, const A& ns, const A& we, cons
     // 2we2 - 2d + ns2) / 16 and its transpose at green ones, rounded down;
     // they are grouped so that the two at a site share their terms.  Every
     // partial sum is exact in the lanes (8-bit samples: below 2^13).
+    auto limit = [](const A& v) ORVA_BODY_INLINE {
+        if constexpr (clamp) return clampVector<L>(v);
+        else return v;
+    };
     if constexpr (redRow == redColumn) {  // red or blue site
         const A t = 4 * q - (ns2 + we2);
-        const A cross = clampVector<L>((t + 2 * (ns + we)) >> 3);
-        const A diag = clampVector<L>((3 * t + 4 * d) >> 4);
+        const A cross = limit((t + 2 * (ns + we)) >> 3);
+        const A diag = limit((3 * t + 4 * d) >> 4);
         if constexpr (redRow) r = q, g = cross, b = diag;
         else r = diag, g = cross, b = q;
     } else {  // green site
         const A c = 2 * (5 * q - d);
-        const A alongRow = clampVector<L>((c + 2 * (4 * we - we2) + ns2) >> 4);
-        const A alongCol = clampVector<L>((c + 2 * (4 * ns - ns2) + we2) >> 4);
+        const A alongRow = limit((c + 2 * (4 * we - we2) + ns2) >> 4);
+        const A alongCol = limit((c + 2 * (4 * ns - ns2) + we2) >> 4);
         if constexpr (redRow) r = alongRow, g = q, b = alongCol;
         else r = alongCol, g = q, b = alongRow;
     }
@@ -39,25 +44,31 @@ ORVA_BODY_INLINE inline void hqliSite(const A& q, const A& ns, const A& we, cons
 // the lanes' pairs), c the column rows[0..4] point at: the rows two and one
 // above the centre row, the centre row, and one and two below.  Reads
 // columns c - 2 .. c + 2 pairs + 1.  sink(k, r, g, b of the first and of
-// the second pixels) receives each vector of pairs.
-template <int L, class S, bool redRow, bool firstRed, class Sink>
+// the second pixels) receives each vector of pairs (clamped unless clamp is
+// false).
+template <int L, class S, bool redRow, bool firstRed, bool clamp, class Sink>
 ORVA_BODY_INLINE inline void hqliPairs(const S* const* rows, int pairs, const Sink& sink) {
     using Ln = PairLanes<S>;
     using Wd = typename Ln::Word;
     using A = typename Ln::Acc;
     for (int k = 0; k < pairs; k += Ln::pairs) {
-        auto ld = [&](int r, int offset) ORVA_BODY_INLINE { return loadVector<Wd>(rows[r] + 2 * k + offset); };
-        auto lo = [](const Wd& w) ORVA_BODY_INLINE { return (A)(w & Ln::mask); };
-        auto hi = [](const Wd& w) ORVA_BODY_INLINE { return (A)(w >> Ln::shift); };
-        const Wd w0 = ld(0, 0), w4 = ld(4, 0);
-        const Wd w1m = ld(1, -2), w1 = ld(1, 0), w1p = ld(1, 2);
-        const Wd w2m = ld(2, -2), w2 = ld(2, 0), w2p = ld(2, 2);
-        const Wd w3m = ld(3, -2), w3 = ld(3, 0), w3p = ld(3, 2);
+        // Sample j of each pair of row r (j = -2 .. 2, relative to the
+        // pair's first column), one to a lane: the low sample of the pairs
+        // read j columns on.
+        auto at = [&](int r, int j) ORVA_BODY_INLINE {
+            return (A)(loadVector<Wd>(rows[r] + 2 * k + j) & Ln::mask);
+        };
+        const A e2m2 = at(2, -2), e2m1 = at(2, -1), e20 = at(2, 0), e21 = at(2, 1), e22 = at(2, 2);
+        // Sample 3 is the high one of the pairs read two columns on (one
+        // column further would read past c + 2 pairs + 1).
+        const A e23 = (A)(loadVector<Wd>(rows[2] + 2 * k + 2) >> Ln::shift);
+        // Rows 0 and 4, 1 and 3 enter only as sums.
+        const A ns0 = at(0, 0) + at(4, 0), ns1 = at(0, 1) + at(4, 1);
+        const A vm1 = at(1, -1) + at(3, -1), v0 = at(1, 0) + at(3, 0), v1 = at(1, 1) + at(3, 1),
+                v2 = at(1, 2) + at(3, 2);
         A r1, g1, b1, r2, g2, b2;
-        hqliSite<L, redRow, firstRed>(lo(w2), lo(w1) + lo(w3), hi(w2m) + hi(w2), lo(w0) + lo(w4), lo(w2m) + lo(w2p),
-                                      (hi(w1m) + hi(w1)) + (hi(w3m) + hi(w3)), r1, g1, b1);
-        hqliSite<L, redRow, !firstRed>(hi(w2), hi(w1) + hi(w3), lo(w2) + lo(w2p), hi(w0) + hi(w4), hi(w2m) + hi(w2p),
-                                       (lo(w1) + lo(w1p)) + (lo(w3) + lo(w3p)), r2, g2, b2);
+        hqliSite<L, redRow, firstRed, clamp>(e20, v0, e2m1 + e21, ns0, e2m2 + e22, vm1 + v1, r1, g1, b1);
+        hqliSite<L, redRow, !firstRed, clamp>(e21, v1, e20 + e22, ns1, e2m1 + e23, v0 + v2, r2, g2, b2);
         sink(k, r1, g1, b1, r2, g2, b2);
     }
 }
@@ -114,11 +125,20 @@ struct MalvarKernel {
     uint32_t W, H;
     MirroredImage<uint8_t> image;  // the padded source as the block reads it
     void operator()(const gpurt::BlockIdx& b) const {
-        runForCpu([&]() ORVA_BODY_INLINE { body(b.blockIdx.x, b.blockIdx.y); });
+        runForCpuVariant([&](auto avx2) ORVA_BODY_INLINE {
+            constexpr bool v = decltype(avx2)::value;
+            const int s = streams(v);
+            if (s == 0) body<v, 0>(b.blockIdx.x, b.blockIdx.y);
+            else if (v && s == 32) body<v, v ? 32 : 16>(b.blockIdx.x, b.blockIdx.y);
+            else body<v, 16>(b.blockIdx.x, b.blockIdx.y);
+        });
     }
+    // The AVX2 body (avx2) leaves the clamps to the saturating byte pack;
+    // whole vectors in the row go to the destination with streamBytes
+    // streaming stores (0: ordinary stores).
+    template <bool avx2, int streamBytes>
     ORVA_BODY_INLINE inline void body(uint32_t bx, uint32_t by) const {
         const uint32_t X0 = step * bx;
-        const bool stream = streams();
         auto writeRow = [&](uint32_t Y, int n, bool full, const uint8_t* const* rows, bool redRow) ORVA_BODY_INLINE {
             uint8_t* d = dst + uint64_t(Y) * dstPitch + uint64_t(X0) * 3;
             alignas(32) uint8_t line[3 * C];
@@ -131,26 +151,32 @@ struct MalvarKernel {
             const int straight = x == 0 ? (full ? C / 2 : n / G * (G / 2)) : 0;
             auto sink = [&](int k, const auto& r1, const auto& g1, const auto& b1, const auto& r2, const auto& g2,
                             const auto& b2) ORVA_BODY_INLINE {
-                auto pack = [](const auto& a, const auto& c) ORVA_BODY_INLINE {
-                    return (vu16x16)a | ((vu16x16)c << 8);
-                };
-                if (k >= straight) storeRgbPairs<false>(line + 6 * k, pack(r1, g1), pack(b1, r2), pack(g2, b2));
-                else if (stream) storeRgbPairs<true>(d + 6 * k, pack(r1, g1), pack(b1, r2), pack(g2, b2));
-                else storeRgbPairs<false>(d + 6 * k, pack(r1, g1), pack(b1, r2), pack(g2, b2));
+                if constexpr (avx2) {
+                    if (k >= straight) storeRgbPairsSaturatedAvx2<0>(line + 6 * k, r1, g1, b1, r2, g2, b2);
+                    else storeRgbPairsSaturatedAvx2<streamBytes>(d + 6 * k, r1, g1, b1, r2, g2, b2);
+                } else {
+                    auto pack = [](const auto& a, const auto& c) ORVA_BODY_INLINE {
+                        return (vu16x16)a | ((vu16x16)c << 8);
+                    };
+                    if (k >= straight) storeRgbPairs<false>(line + 6 * k, pack(r1, g1), pack(b1, r2), pack(g2, b2));
+                    else storeRgbPairs<streamBytes != 0>(d + 6 * k, pack(r1, g1), pack(b1, r2), pack(g2, b2));
+                }
             };
-            if (redRow) hqliPairs<255, uint8_t, true, x == 0>(rows, pairs, sink);
-            else hqliPairs<255, uint8_t, false, x == 0>(rows, pairs, sink);
+            if (redRow) hqliPairs<255, uint8_t, true, x == 0, !avx2>(rows, pairs, sink);
+            else hqliPairs<255, uint8_t, false, x == 0, !avx2>(rows, pairs, sink);
             const size_t done = 6 * size_t(straight), bytes = 3 * size_t(full ? int(step) : n);
             if (done < bytes) std::memcpy(d + done, line + done, bytes - done);
         };
         hqliBlock<uint8_t, x, C, step, int(blockRows)>(image, y, X0, int64_t(blockRows) * by - y, writeRow);
-        if (stream) streamFence();
+        if constexpr (streamBytes != 0) streamFence();
     }
-    // Large frames with 16-byte aligned rows.
-    bool streams() const {
+    // Large frames with 16-byte aligned rows: 0 (ordinary stores), 16 or,
+    // for the AVX2 body and 32-byte aligned rows, 32.
+    int streams(bool avx2) const {
         const uint64_t bytes = dstPitch * (H - 4 - y);
         const uintptr_t a = reinterpret_cast<uintptr_t>(dst) | uintptr_t(dstPitch);
-        return bytes >= kStreamOutputBytes && (a & 15) == 0;
+        if (bytes < kStreamOutputBytes || (a & 15) != 0) return 0;
+        return avx2 && (a & 31) == 0 ? 32 : 16;
     }
 };
 
@@ -196,8 +222,8 @@ struct MalvarKernel16 {
                 storeVector(o[1] + 2 * k, pack(g1, g2));
                 storeVector(o[2] + 2 * k, pack(b1, b2));
             };
-            if (redRow) hqliPairs<L, uint16_t, true, x == 0>(rows, C / 2, sink);
-            else hqliPairs<L, uint16_t, false, x == 0>(rows, C / 2, sink);
+            if (redRow) hqliPairs<L, uint16_t, true, x == 0, true>(rows, C / 2, sink);
+            else hqliPairs<L, uint16_t, false, x == 0, true>(rows, C / 2, sink);
             if (straight) return;
             for (int c = 0; c < 3; ++c) {
                 if (full) std::memcpy(d[c], line[c], 2 * step);
