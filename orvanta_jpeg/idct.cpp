@@ -507,7 +507,9 @@ __attribute__((target("avx2"), always_inline)) inline void idctColumns8Low(__m25
 }
 
 
-// One block as inverseDct, eight columns to a vector: x[r] is row r.
+// One block as inverseDct, eight columns to a vector: x[r] is row r, or
+// with columnsOut (the last transpose left out) x[c] is column c.
+template <bool columnsOut = false>
 __attribute__((target("avx2"), always_inline)) inline void inverseDct8(const int16_t* coef, int16_t dc,
                                                                       const float* factor, __m256 (&x)[8]) {
     const __m128i* rows = reinterpret_cast<const __m128i*>(coef);
@@ -543,7 +545,7 @@ __attribute__((target("avx2"), always_inline)) inline void inverseDct8(const int
             idctColumns8Low(x);
         else
             idctColumns8(x);
-        transpose8x8(x);
+        if constexpr (!columnsOut) transpose8x8(x);
     }
 }
 
@@ -555,23 +557,46 @@ __attribute__((target("avx2"))) void inverseDctAvx2(const int16_t* coef, int16_t
     for (int r = 0; r < 8; ++r) _mm256_storeu_ps(out[r], x[r]);
 }
 
-// One block of a channel (as inverseDct, then rounded) into 8 plane rows.
+// Rows of 4-byte groups from columns: byte 4 c + r of a lane to byte 4 r + c.
+struct Transpose4x4Bytes {
+    alignas(32) int8_t m[32];
+    constexpr Transpose4x4Bytes() : m{} {
+        for (int i = 0; i < 32; ++i) m[i] = static_cast<int8_t>(4 * (i % 4) + (i % 16) / 4);
+    }
+};
+constexpr Transpose4x4Bytes kTranspose4x4Bytes{};
+
+// One block of a channel (as inverseDct, then rounded as saturate8: the
+// lower limit changes no byte, a value below it rounding to at most 0,
+// which the packs take to 0) into 8 plane rows: the columns rounded and
+// packed to bytes, then turned into rows.
 __attribute__((target("avx2"))) void channelBlock8(const int16_t* coef, int16_t dc, const float* factor,
                                                    uint8_t* out, uint64_t pitch) {
-    const __m256 lo = _mm256_set1_ps(-1.0f), hi = _mm256_set1_ps(256.0f), half = _mm256_set1_ps(0.5f);
+    const __m256 hi = _mm256_set1_ps(256.0f), half = _mm256_set1_ps(0.5f);
     __m256 x[8];
-    inverseDct8(coef, dc, factor, x);
-    for (int r = 0; r < 8; r += 2) {
-        const __m256i a = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_min_ps(_mm256_max_ps(x[r], lo), hi), half));
-        const __m256i b = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_min_ps(_mm256_max_ps(x[r + 1], lo), hi), half));
-        // Lanes: a0-3 b0-3 a4-7 b4-7 as 16-bit, then bytes.
-        const __m256i w = _mm256_packs_epi32(a, b);
-        const __m128i w0 = _mm256_castsi256_si128(w), w1 = _mm256_extracti128_si256(w, 1);
-        const __m128i ra = _mm_unpacklo_epi64(w0, w1), rb = _mm_unpackhi_epi64(w0, w1);
-        const __m128i bytes = _mm_packus_epi16(ra, rb);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + uint64_t(r) * pitch), bytes);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + uint64_t(r + 1) * pitch), _mm_unpackhi_epi64(bytes, bytes));
-    }
+    inverseDct8<true>(coef, dc, factor, x);
+    __m256i i[8];
+    for (int c = 0; c < 8; ++c) i[c] = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_min_ps(x[c], hi), half));
+    // Lane 0: columns c, c + 1 of rows 0-3; lane 1: of rows 4-7.
+    const __m256i p01 = _mm256_packs_epi32(i[0], i[1]), p23 = _mm256_packs_epi32(i[2], i[3]);
+    const __m256i p45 = _mm256_packs_epi32(i[4], i[5]), p67 = _mm256_packs_epi32(i[6], i[7]);
+    // Bytes 4 c + r of each lane: columns 0-3 (q0) and 4-7 (q1).
+    const __m256i m = _mm256_load_si256(reinterpret_cast<const __m256i*>(kTranspose4x4Bytes.m));
+    const __m256i q0 = _mm256_shuffle_epi8(_mm256_packus_epi16(p01, p23), m);
+    const __m256i q1 = _mm256_shuffle_epi8(_mm256_packus_epi16(p45, p67), m);
+    // Rows 0, 1 | 4, 5 and 2, 3 | 6, 7.
+    const __m256i lo = _mm256_unpacklo_epi32(q0, q1), hi2 = _mm256_unpackhi_epi32(q0, q1);
+    const __m128i r01 = _mm256_castsi256_si128(lo), r45 = _mm256_extracti128_si256(lo, 1);
+    const __m128i r23 = _mm256_castsi256_si128(hi2), r67 = _mm256_extracti128_si256(hi2, 1);
+    auto row = [&](int r) { return reinterpret_cast<__m128i*>(out + uint64_t(r) * pitch); };
+    _mm_storel_epi64(row(0), r01);
+    _mm_storeh_pd(reinterpret_cast<double*>(row(1)), _mm_castsi128_pd(r01));
+    _mm_storel_epi64(row(2), r23);
+    _mm_storeh_pd(reinterpret_cast<double*>(row(3)), _mm_castsi128_pd(r23));
+    _mm_storel_epi64(row(4), r45);
+    _mm_storeh_pd(reinterpret_cast<double*>(row(5)), _mm_castsi128_pd(r45));
+    _mm_storel_epi64(row(6), r67);
+    _mm_storeh_pd(reinterpret_cast<double*>(row(7)), _mm_castsi128_pd(r67));
 }
 
 void channelBlock4(const int16_t* coef, int16_t dc, const float* factor, uint8_t* out, uint64_t pitch) {
