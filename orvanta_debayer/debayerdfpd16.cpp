@@ -55,7 +55,8 @@ struct MenonGpuGrGbKernel16 {
         t.tx0 = int64_t(64 * bx + x) - 4;
         t.ty0 = int64_t(32 * by);
         t.redColumn = int(x);
-        prefetchImageRows(image, t.ty0, std::min<int64_t>(t.ty0 + TR, image.H), t.tx0 + 2 * TP, 128);
+        // The 128 bytes the next block adds to each row: three lines unless aligned.
+        prefetchImageRows(image, t.ty0, std::min<int64_t>(t.ty0 + TR, image.H), t.tx0 + 2 * TP, 129);
         t.load(image, 0, TR);
         t.estimates(2, TR - 2);
         t.gradients(2, TR - 2, TR - 4);
@@ -126,7 +127,8 @@ struct MenonGpuRgbKernel16 {
         MirroredImage<uint16_t> view = image;
         view.W = 4 + int64_t(a.source.width);
         view.H = 4 + int64_t(a.source.height);
-        prefetchImageRows(view, t.ty0 + j0 - 2, std::min<int64_t>(t.ty0 + j1 + 2, view.H), t.tx0 + 2 * TP, 128);
+        // The 128 bytes the next block adds to each row: three lines unless aligned.
+        prefetchImageRows(view, t.ty0 + j0 - 2, std::min<int64_t>(t.ty0 + j1 + 2, view.H), t.tx0 + 2 * TP, 129);
         t.load(view, j0 - 2, j1 + 2);
 
         // Chosen differences and directions of the sites from the planes: the

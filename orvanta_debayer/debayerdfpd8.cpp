@@ -49,7 +49,8 @@ struct menonKernelBGR {
         const int dy = int(6 + y - t.ty0);
         const int j0 = int(Y0) + dy, j1 = int(Y1) + dy;  // output rows of the tile
         constexpr int q0 = kMargin, q1 = kMargin + int(blockWidth) / 2;
-        prefetchImageRows(image, t.ty0 + j0 - 6, t.ty0 + j1 + 6, t.tx0 + 2 * TP, 128);
+        // The 128 bytes the next block adds to each row: three lines unless aligned.
+        prefetchImageRows(image, t.ty0 + j0 - 6, t.ty0 + j1 + 6, t.tx0 + 2 * TP, 129);
         t.load(image, j0 - 6, j1 + 6);
         t.estimates(j0 - 4, j1 + 4);
         t.gradients(j0 - 4, j1 + 4, j1 + 2);
