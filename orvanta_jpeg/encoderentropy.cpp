@@ -239,55 +239,115 @@ struct BitWriter {
 };
 
 #if ORVA_ENTROPY_AVX2
-// The codes of the tokens eight at a time (codeOf on 8-wide vectors: the
-// value's size from the exponent of its magnitude as a float, exact below
-// 2^24), then appended two at a time where they fit 32 bits.  Runs while a whole chunk fits the roomy writer;
-// returns the tokens written.
-__attribute__((target("avx2"))) uint32_t codeTokensAvx2(const uint32_t* t, uint32_t n, const uint32_t* huffman,
-                                                        BitWriter& writer, uint32_t slotBytes) {
-    BitWriter bw = writer;  // a local copy stays in registers across the byte stores
+// The codes of eight tokens (codeOf on 8-wide vectors: the value's size from
+// the exponent of its magnitude as a float, exact below 2^24), joined in
+// pairs in 64-bit lanes (token 2 j first, at most 54 bits): the four pair
+// codes to codes, their lengths to the bytes of *lens.
+__attribute__((target("avx2"), always_inline)) inline void codePairsAvx2(const uint32_t* t, const uint32_t* huffman,
+                                                                         uint64_t* codes, uint32_t* lens) {
     const __m256i one = _mm256_set1_epi32(1), byte = _mm256_set1_epi32(255);
     const __m256i runMask = _mm256_set1_epi32(15), dcBase = _mm256_set1_epi32(240), bias = _mm256_set1_epi32(126);
     const __m256i luma = _mm256_set1_epi32(int32_t(kTokenLuma)), zero = _mm256_setzero_si256();
-    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-    alignas(32) uint32_t codes[8], lens[8], pairCodes[8], pairLens[8];
-    uint32_t i = 0;
-    for (; i + 8 <= n && uint64_t(bw.pos) + 8 * 8 + 16 <= slotBytes; i += 8) {
-        const __m256i tok = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i));
-        const __m256i v = _mm256_srai_epi32(_mm256_slli_epi32(tok, 16), 16);
-        const __m256i sign = _mm256_srai_epi32(v, 31);
-        const __m256i mag = _mm256_sub_epi32(_mm256_xor_si256(v, sign), sign);
-        const __m256i exponent = _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(mag)), 23);
-        const __m256i size = _mm256_max_epi32(_mm256_sub_epi32(exponent, bias), zero);
-        const __m256i extra =
-            _mm256_and_si256(_mm256_add_epi32(v, sign), _mm256_sub_epi32(_mm256_sllv_epi32(one, size), one));
-        const __m256i run = _mm256_and_si256(_mm256_srli_epi32(tok, 16), runMask);
-        const __m256i ac = _mm256_and_si256(_mm256_or_si256(_mm256_slli_epi32(size, 4), run), byte);
-        const __m256i dc = _mm256_srai_epi32(tok, 31);
-        const __m256i half = _mm256_srli_epi32(_mm256_andnot_si256(tok, luma), 22);
-        const __m256i index = _mm256_add_epi32(
-            _mm256_or_si256(_mm256_and_si256(dc, _mm256_add_epi32(size, dcBase)), _mm256_andnot_si256(dc, ac)), half);
-        const __m256i word = _mm256_i32gather_epi32(reinterpret_cast<const int*>(huffman), index, 4);
-        const __m256i code = _mm256_or_si256(_mm256_sllv_epi32(_mm256_and_si256(word, low16), size), extra);
-        const __m256i len = _mm256_add_epi32(_mm256_srli_epi32(word, 16), size);
-        // Tokens 2 j and 2 j + 1 as one code where both fit 32 bits: the same
-        // bits in the same order, so the same 32-bit words go out.
-        const __m256i nextCode = _mm256_srli_epi64(code, 32), nextLen = _mm256_srli_epi64(len, 32);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(codes), code);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(lens), len);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(pairCodes),
-                           _mm256_or_si256(_mm256_sllv_epi32(code, nextLen), nextCode));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(pairLens), _mm256_add_epi32(len, nextLen));
-        for (int k = 0; k < 8; k += 2) {
-            if (pairLens[k] <= 32) {
-                bw.putRoomy(pairCodes[k], pairLens[k]);
-            } else {
-                bw.putRoomy(codes[k], lens[k]);
-                bw.putRoomy(codes[k + 1], lens[k + 1]);
-            }
-        }
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF), low32 = _mm256_set1_epi64x(0xFFFFFFFFll);
+    const __m256i tok = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
+    const __m256i v = _mm256_srai_epi32(_mm256_slli_epi32(tok, 16), 16);
+    const __m256i sign = _mm256_srai_epi32(v, 31);
+    const __m256i mag = _mm256_sub_epi32(_mm256_xor_si256(v, sign), sign);
+    const __m256i exponent = _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(mag)), 23);
+    const __m256i size = _mm256_max_epi32(_mm256_sub_epi32(exponent, bias), zero);
+    const __m256i extra =
+        _mm256_and_si256(_mm256_add_epi32(v, sign), _mm256_sub_epi32(_mm256_sllv_epi32(one, size), one));
+    const __m256i run = _mm256_and_si256(_mm256_srli_epi32(tok, 16), runMask);
+    const __m256i ac = _mm256_and_si256(_mm256_or_si256(_mm256_slli_epi32(size, 4), run), byte);
+    const __m256i dc = _mm256_srai_epi32(tok, 31);
+    const __m256i half = _mm256_srli_epi32(_mm256_andnot_si256(tok, luma), 22);
+    const __m256i index = _mm256_add_epi32(
+        _mm256_or_si256(_mm256_and_si256(dc, _mm256_add_epi32(size, dcBase)), _mm256_andnot_si256(dc, ac)), half);
+    const __m256i word = _mm256_i32gather_epi32(reinterpret_cast<const int*>(huffman), index, 4);
+    const __m256i code = _mm256_or_si256(_mm256_sllv_epi32(_mm256_and_si256(word, low16), size), extra);
+    const __m256i len = _mm256_add_epi32(_mm256_srli_epi32(word, 16), size);
+    const __m256i nextLen = _mm256_srli_epi64(len, 32);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(codes),
+                       _mm256_or_si256(_mm256_sllv_epi64(_mm256_and_si256(code, low32), nextLen),
+                                       _mm256_srli_epi64(code, 32)));
+    const __m256i pairLen = _mm256_add_epi64(_mm256_and_si256(len, low32), nextLen);
+    const __m128i packed = _mm_or_si128(_mm256_castsi256_si128(pairLen),
+                                        _mm_slli_epi64(_mm256_extracti128_si256(pairLen, 1), 16));
+    *lens = uint32_t(_mm_cvtsi128_si64(packed)) | (uint32_t(_mm_extract_epi64(packed, 1)) << 8);
+}
+
+// Appends an n-bit code (at most 54 bits) after fewer than 8 waiting bits,
+// unstuffed: the whole bytes go out as one 8-byte store (the bytes past them
+// are overwritten later).
+inline void packBits(uint8_t* raw, uint32_t& at, uint64_t& acc, uint32_t& bits, uint64_t value, uint32_t n) {
+    acc = (acc << n) | value;  // bits above the waiting ones are stale
+    bits += n;                 // 2 .. 61: a code is at least one bit long, a pair two
+    const uint64_t be = __builtin_bswap64(acc << (64 - bits));
+    std::memcpy(raw + at, &be, 8);
+    at += bits >> 3;
+    bits &= 7;
+}
+
+// Copies n bytes to out + pos with a zero after every 0xFF; returns the new
+// position.  32 bytes go at a time up to the next 0xFF (the copy may write
+// up to 32 bytes past the end, later overwritten).
+__attribute__((target("avx2"))) inline uint32_t stuffBytes(const uint8_t* raw, uint32_t n, uint8_t* out,
+                                                           uint32_t pos) {
+    const __m256i ff = _mm256_set1_epi8(char(0xFF));
+    uint32_t k = 0;
+    while (k < n) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(raw + k));
+        const uint32_t left = n - k;
+        const uint32_t valid = left >= 32 ? ~0u : (1u << left) - 1u;
+        const uint32_t marks = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, ff))) & valid;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + pos), v);
+        const uint32_t step = marks ? uint32_t(__builtin_ctz(marks)) + 1 : std::min(left, 32u);
+        pos += step;
+        k += step;
+        if (marks) out[pos++] = 0;
     }
-    writer = bw;
+    return pos;
+}
+
+// The tokens in chunks of up to 64 (a multiple of 8): their pair codes first,
+// with nothing waiting on the bit writer, then packed into whole bytes, then
+// stuffed into the segment.  Runs while a chunk fits the slot; returns the
+// tokens written.
+__attribute__((target("avx2"))) uint32_t codeTokensAvx2(const uint32_t* t, uint32_t n, const uint32_t* huffman,
+                                                        BitWriter& writer, uint32_t slotBytes) {
+    constexpr uint32_t kChunk = 64;
+    alignas(32) uint64_t pairCodes[kChunk / 2];
+    uint32_t pairLens[kChunk / 8];
+    alignas(32) uint8_t raw[kChunk * 4 + 40];  // 54 bits for two tokens; room for the 8- and 32-byte accesses
+    if (n < 8) return 0;
+    while (writer.bits >= 8) {  // fewer than 8 bits waiting
+        writer.bits -= 8;
+        writer.emitByte(uint8_t(writer.acc >> writer.bits));
+    }
+    // The writer's state in locals: the byte stores could otherwise alias it.
+    uint64_t acc = writer.acc;
+    uint32_t bits = writer.bits, pos = writer.pos;
+    uint8_t* const out = writer.out;
+    uint32_t i = 0;
+    while (n - i >= 8) {
+        const uint32_t c = std::min(kChunk, (n - i) & ~7u);
+        // A token codes into at most 27 bits, 7 bytes once stuffed.
+        if (uint64_t(pos) + 8 * c + 48 > slotBytes) break;
+        for (uint32_t k = 0; k < c / 8; ++k) codePairsAvx2(t + i + 8 * k, huffman, pairCodes + 4 * k, pairLens + k);
+        uint32_t r = 0;
+        for (uint32_t k = 0; k < c / 8; ++k) {
+            const uint32_t l = pairLens[k];
+            packBits(raw, r, acc, bits, pairCodes[4 * k], l & 255u);
+            packBits(raw, r, acc, bits, pairCodes[4 * k + 1], (l >> 8) & 255u);
+            packBits(raw, r, acc, bits, pairCodes[4 * k + 2], (l >> 16) & 255u);
+            packBits(raw, r, acc, bits, pairCodes[4 * k + 3], l >> 24);
+        }
+        pos = stuffBytes(raw, r, out, pos);
+        i += c;
+    }
+    writer.acc = acc;
+    writer.bits = bits;
+    writer.pos = pos;
     return i;
 }
 #endif
@@ -317,6 +377,12 @@ struct HuffmanKernel {
         return ((word & 0xFFFFu) << size) | extra;
     }
 
+    static inline void prefetchInterval(const uint32_t* t, uint32_t n, uint8_t* segment) {
+        for (uint64_t o = 0; o < uint64_t(n) * 4; o += 64) __builtin_prefetch(reinterpret_cast<const char*>(t) + o);
+        // The segment takes about a byte for two tokens.
+        for (uint64_t o = 0; o < uint64_t(n) / 2; o += 64) __builtin_prefetch(segment + o, 1);
+    }
+
     void operator()(const gpurt::BlockIdx& bi) const {
         uint32_t huffman[512];
         std::memcpy(huffman, tables->word, sizeof(huffman));
@@ -326,7 +392,12 @@ struct HuffmanKernel {
             const uint32_t n = lengths[g];
             const uint32_t* t = tokens + g * slotWords;
             BitWriter bw{segments + g * segmentSlotBytes};
-            for (uint64_t o = 0; o < uint64_t(n) * 4; o += 64) __builtin_prefetch(reinterpret_cast<const char*>(t) + o);
+            // This interval's tokens (the block's first), and the next one's
+            // of the block with the first lines of its segment, which arrive
+            // while this one is coded.
+            if (w == 0) prefetchInterval(t, n, segments + g * segmentSlotBytes);
+            if (w + 1 < bi.blockDim.y && g + 1 < groups)
+                prefetchInterval(t + slotWords, lengths[g + 1], segments + (g + 1) * segmentSlotBytes);
             // A token adds at most 8 bytes (four, each stuffed), so the
             // roomy writer runs while 16 bytes of the slot are left.
             const uint32_t roomyEnd = segmentSlotBytes >= 16 ? segmentSlotBytes - 16 : 0;
