@@ -291,32 +291,32 @@ __attribute__((target("avx2"))) int16_t grayBlockAvx2(const uint8_t* const rows[
     return fdctQuantBlockAvx2(x, q, out, stream);
 }
 
-// Byte shuffles taking channel c of 16 RGB pixels out of the 16-byte word w
-// of their 48 bytes (0x80: no byte).
-struct RgbSplitMasks {
-    uint8_t m[3][3][16];
-    constexpr RgbSplitMasks() : m() {
+// Byte shuffles taking channel c of 8 RGB pixels into 32-bit lanes: pixel
+// i < 4 from byte 3 i + c of the low lane, pixel i >= 4 from byte
+// 3 (i - 4) + 4 + c of the high lane (0x80: a zero byte).
+struct RgbWidenMasks {
+    uint8_t m[3][32];
+    constexpr RgbWidenMasks() : m() {
         for (int c = 0; c < 3; ++c)
-            for (int w = 0; w < 3; ++w)
-                for (int i = 0; i < 16; ++i) {
-                    const int at = 3 * i + c - 16 * w;
-                    m[c][w][i] = at >= 0 && at < 16 ? uint8_t(at) : uint8_t(0x80);
-                }
+            for (int i = 0; i < 8; ++i)
+                for (int b = 0; b < 4; ++b)
+                    m[c][4 * i + b] = b > 0 ? uint8_t(0x80) : uint8_t(i < 4 ? 3 * i + c : 3 * (i - 4) + 4 + c);
     }
 };
-constexpr RgbSplitMasks kRgbSplit{};
+constexpr RgbWidenMasks kRgbWiden{};
 
-__attribute__((target("avx2"), always_inline)) inline __m128i channelOf(__m128i v0, __m128i v1, __m128i v2, int c) {
-    auto mask = [c](int w) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRgbSplit.m[c][w])); };
-    return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v0, mask(0)), _mm_shuffle_epi8(v1, mask(1))),
-                        _mm_shuffle_epi8(v2, mask(2)));
+// Sums of the horizontal pairs of 16 values (a: 0-7, b: 8-15), in order: the
+// pair sums come in the order 0 2 1 3 of their 64-bit lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256 pairSums(__m256 a, __m256 b) {
+    return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_hadd_ps(a, b)), 0xD8));
 }
 
 // One MCU of an RGB8 source from its mcuH row pointers (mcuW pixels each):
 // colour conversion, chroma means, transforms, quantisation and the DC
-// values, as the baseline body.  The chroma sums are taken on the integer
-// samples: sums of at most four 8-bit values are exact in float, so they
-// equal the baseline's float sums.
+// values, as the baseline body.  The samples are widened to 32-bit lanes by
+// the byte shuffles that take the channels apart; the chroma sums, of at
+// most four 8-bit values, are exact in float whatever their order, so they
+// equal the baseline's.
 template <uint32_t Fmt>
 __attribute__((target("avx2"))) void rgbMcuAvx2(const uint8_t* const* rows, const QuantT* qt, int16_t* out,
                                                 int16_t* dc, bool stream) {
@@ -329,26 +329,24 @@ __attribute__((target("avx2"))) void rgbMcuAvx2(const uint8_t* const* rows, cons
     const __m256 level = _mm256_set1_ps(128.0f), mean = _mm256_set1_ps(w);
     const __m256 cbR = _mm256_set1_ps(-0.168736f), cbG = _mm256_set1_ps(0.331264f), half = _mm256_set1_ps(0.5f);
     const __m256 crG = _mm256_set1_ps(0.418688f), crB = _mm256_set1_ps(0.081312f);
-    const __m128i ones = _mm_set1_epi8(1);
+    const __m256i splitR = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kRgbWiden.m[0]));
+    const __m256i splitG = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kRgbWiden.m[1]));
+    const __m256i splitB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kRgbWiden.m[2]));
     __m256 yBlocks[4][8], cbBlock[8], crBlock[8];
-    __m128i sumR = _mm_setzero_si128(), sumG = sumR, sumB = sumR;
+    __m256 sumR[2], sumG[2], sumB[2];  // column sums of the rows of a chroma row, by block column
     for (uint32_t r = 0; r < mcuH; ++r) {
-        const uint8_t* p = rows[r];
-        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i v1, v2;
-        if constexpr (mcuW == 16) {
-            v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-            v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
-        } else {
-            v1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
-            v2 = _mm_setzero_si128();
-        }
-        const __m128i R = channelOf(v0, v1, v2, 0), G = channelOf(v0, v1, v2, 1), B = channelOf(v0, v1, v2, 2);
         __m256 rf[2], gf[2], bf[2];
         for (uint32_t hb = 0; hb < sx; ++hb) {
-            rf[hb] = bytesToFloat8(hb ? _mm_srli_si128(R, 8) : R);
-            gf[hb] = bytesToFloat8(hb ? _mm_srli_si128(G, 8) : G);
-            bf[hb] = bytesToFloat8(hb ? _mm_srli_si128(B, 8) : B);
+            // Pixels 0-3 of the eight from bytes 0-11, pixels 4-7 from bytes
+            // 12-23 as bytes 4-15 of a load 8 bytes on: the 24 bytes read
+            // and no more.
+            const uint8_t* p = rows[r] + 24 * hb;
+            const __m256i v = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
+            rf[hb] = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(v, splitR));
+            gf[hb] = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(v, splitG));
+            bf[hb] = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(v, splitB));
             const __m256 y = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(rf[hb], kr), _mm256_mul_ps(gf[hb], kg)),
                                            _mm256_mul_ps(bf[hb], kb));
             yBlocks[(r / 8) * 2 + hb][r % 8] = _mm256_sub_ps(y, level);
@@ -359,14 +357,24 @@ __attribute__((target("avx2"))) void rgbMcuAvx2(const uint8_t* const* rows, cons
             gm = _mm256_mul_ps(gf[0], mean);
             bm = _mm256_mul_ps(bf[0], mean);
         } else {
-            sumR = _mm_add_epi16(sumR, _mm_maddubs_epi16(R, ones));
-            sumG = _mm_add_epi16(sumG, _mm_maddubs_epi16(G, ones));
-            sumB = _mm_add_epi16(sumB, _mm_maddubs_epi16(B, ones));
+            // Sums of integer samples (at most four of them): exact in any order.
+            if (sy == 1 || r % 2 == 0) {
+                for (int h = 0; h < 2; ++h) {
+                    sumR[h] = rf[h];
+                    sumG[h] = gf[h];
+                    sumB[h] = bf[h];
+                }
+            } else {
+                for (int h = 0; h < 2; ++h) {
+                    sumR[h] = _mm256_add_ps(sumR[h], rf[h]);
+                    sumG[h] = _mm256_add_ps(sumG[h], gf[h]);
+                    sumB[h] = _mm256_add_ps(sumB[h], bf[h]);
+                }
+            }
             if (r % sy != sy - 1) continue;
-            rm = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(sumR)), mean);
-            gm = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(sumG)), mean);
-            bm = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(sumB)), mean);
-            sumR = sumG = sumB = _mm_setzero_si128();
+            rm = _mm256_mul_ps(pairSums(sumR[0], sumR[1]), mean);
+            gm = _mm256_mul_ps(pairSums(sumG[0], sumG[1]), mean);
+            bm = _mm256_mul_ps(pairSums(sumB[0], sumB[1]), mean);
         }
         cbBlock[r / sy] = _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(rm, cbR), _mm256_mul_ps(gm, cbG)),
                                         _mm256_mul_ps(bm, half));
