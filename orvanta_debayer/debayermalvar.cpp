@@ -32,9 +32,9 @@ ORVA_BODY_INLINE inline void hqliSite(const A& q, const A& ns, const A& we, cons
         if constexpr (redRow) r = q, g = cross, b = diag;
         else r = diag, g = cross, b = q;
     } else {  // green site
-        const A c = 2 * (5 * q - d);
-        const A alongRow = limit((c + 2 * (4 * we - we2) + ns2) >> 4);
-        const A alongCol = limit((c + 2 * (4 * ns - ns2) + we2) >> 4);
+        const A c = 5 * q - d;
+        const A alongRow = limit((2 * (c + 4 * we - we2) + ns2) >> 4);
+        const A alongCol = limit((2 * (c + 4 * ns - ns2) + we2) >> 4);
         if constexpr (redRow) r = alongRow, g = q, b = alongCol;
         else r = alongCol, g = q, b = alongRow;
     }
@@ -94,11 +94,24 @@ ORVA_BODY_INLINE inline void hqliBlock(const MirroredImage<S>& src, uint32_t y, 
     constexpr int TW = C + 4;
     S tile[ny + 4][TW];
     const S* line[ny + 4];
+    // Blocks run along the row: fetch the next block's columns meanwhile.
+    if (columnsInside && src.rowInside(yBegin + y) && src.rowInside(yEnd + 3 + y)) {
+        // All rows inside the image (most blocks).
+        const S* at = src.at(c0, yBegin + y);
+        const char* next = static_cast<const char*>(src.near(c0 + C + 2, yBegin + y));
+        const uint64_t pitchBytes = src.pitch * sizeof(S);
+        for (int i = 0; i < int(yEnd + 4 - yBegin); ++i, at += src.pitch, next += pitchBytes) {
+            line[i] = at;
+            for (size_t b = 0; b < C * sizeof(S); b += 64) __builtin_prefetch(next + b);
+        }
+        for (int64_t Y = yBegin; Y < yEnd; ++Y)
+            writeRow(uint32_t(Y), n, n == step, &line[Y - yBegin], ((Y + y) & 1) == 0);
+        return;
+    }
     for (int64_t r = yBegin; r < yEnd + 4; ++r) {
         const int64_t p = r + y;  // padded row
         if (columnsInside && src.rowInside(p)) {
             line[r - yBegin] = src.at(c0, p);
-            // Blocks run along the row: fetch the next block's columns meanwhile.
             const char* next = static_cast<const char*>(src.near(c0 + C + 2, p));
             for (size_t b = 0; b < C * sizeof(S); b += 64) __builtin_prefetch(next + b);
         } else {
