@@ -260,6 +260,7 @@ __attribute__((target("avx2"), always_inline)) inline int16_t fdctQuantBlockAvx2
     const __m256i hi = _mm256_set1_epi16(1023), lo = _mm256_set1_epi16(-1023);
     const __m256i dcLo = _mm256_setr_epi16(-1024, -1023, -1023, -1023, -1023, -1023, -1023, -1023, -1023, -1023,
                                            -1023, -1023, -1023, -1023, -1023, -1023);
+#pragma GCC unroll 4
     for (int u = 0; u < 4; ++u) {
         const __m256i a = _mm256_cvtps_epi32(_mm256_mul_ps(F[u], _mm256_loadu_ps(q.recip + 8 * u)));
         const __m256i b = _mm256_cvtps_epi32(_mm256_mul_ps(F[7 - u], _mm256_loadu_ps(q.recip + 8 * (7 - u))));
@@ -334,6 +335,7 @@ __attribute__((target("avx2"))) void rgbMcuAvx2(const uint8_t* const* rows, cons
     const __m256i splitB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kRgbWiden.m[2]));
     __m256 yBlocks[4][8], cbBlock[8], crBlock[8];
     __m256 sumR[2], sumG[2], sumB[2];  // column sums of the rows of a chroma row, by block column
+#pragma GCC unroll 16
     for (uint32_t r = 0; r < mcuH; ++r) {
         __m256 rf[2], gf[2], bf[2];
         for (uint32_t hb = 0; hb < sx; ++hb) {
