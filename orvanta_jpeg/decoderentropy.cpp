@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include "component.h"
 #include "jpegtables.h"
 #include "copies.h"
+#include "cpudispatch.h"
 #include "orvaexception.h"
 #include "streamglobal.h"
 #include "trace.h"
@@ -72,6 +74,129 @@ inline void unstuffRange(const uint8_t* raw, uint64_t first, uint64_t last, uint
             i += 16;
         }
         if (i >= last) break;
+        const uint8_t b = raw[i];
+        if (prevFF) {
+            if (isMarkerCode(b)) {
+                if (markerIndex < segmentCount) segmentEnds[markerIndex] = static_cast<uint32_t>(outPos * 8);
+                ++markerIndex;
+            } else if (b == 0x00) {
+                out[outPos++] = 0xFF;
+            }
+        } else if (b != 0xFF) {
+            out[outPos++] = b;
+        }
+        prevFF = b == 0xFF;
+    }
+}
+
+// The same two passes sixteen or thirty-two bytes at a time where the
+// processor has AVX2, from byte masks: F the 0xFF bytes, P the bytes after
+// one (the carry the last byte before the range), Z the zero bytes, K the
+// marker codes.  A byte is kept where P and Z or where neither P nor F, a
+// marker counted where P and K: the scalar loop's decisions for every byte.
+struct LeftPackTable {
+    alignas(16) uint8_t m[256][8];  // for an 8-bit mask: the indices of its set bits, then 0x80
+    constexpr LeftPackTable() : m{} {
+        for (int k = 0; k < 256; ++k) {
+            int n = 0;
+            for (int b = 0; b < 8; ++b)
+                if (k & (1 << b)) m[k][n++] = static_cast<uint8_t>(b);
+            for (; n < 8; ++n) m[k][n] = 0x80;
+        }
+    }
+};
+constexpr LeftPackTable kLeftPack{};
+
+__attribute__((target("avx2,popcnt"), always_inline)) inline uint32_t markerCodeMask(__m256i v) {
+    const __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(0xD0)));
+    const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(7)), d);
+    const __m256i eoi = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0xD9)));
+    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(low, eoi)));
+}
+__attribute__((target("avx2,popcnt"), always_inline)) inline uint32_t markerCodeMask(__m128i v) {
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(0xD0)));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(7)), d);
+    const __m128i eoi = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xD9)));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(low, eoi)));
+}
+
+__attribute__((target("avx2,popcnt"))) void markupAvx2(const uint8_t* raw, uint64_t first, uint64_t last,
+                                                        uint32_t& markers, uint32_t& kept) {
+    uint32_t carry = first > 0 && raw[first - 1] == 0xFF;
+    uint32_t mk = 0, kp = 0;
+    uint64_t i = first;
+    const __m256i ff = _mm256_set1_epi8(-1);
+    for (; i + 32 <= last; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(raw + i));
+        const uint32_t f = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, ff)));
+        const uint32_t z = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
+        const uint32_t p = (f << 1) | carry;
+        kp += static_cast<uint32_t>(__builtin_popcount((p & z) | (~p & ~f)));
+        mk += static_cast<uint32_t>(__builtin_popcount(p & markerCodeMask(v)));
+        carry = f >> 31;
+    }
+    bool prevFF = carry != 0;
+    for (; i < last; ++i) {
+        const uint8_t b = raw[i];
+        if (prevFF) {
+            mk += isMarkerCode(b);
+            kp += b == 0x00;
+        } else {
+            kp += b != 0xFF;
+        }
+        prevFF = b == 0xFF;
+    }
+    markers = mk;
+    kept = kp;
+}
+
+__attribute__((target("avx2,popcnt"))) void unstuffRangeAvx2(const uint8_t* raw, uint64_t first, uint64_t last,
+                                                              uint32_t markerIndex, uint64_t outPos, uint64_t outEnd,
+                                                              uint8_t* out, uint32_t* segmentEnds,
+                                                              uint32_t segmentCount) {
+    uint32_t carry = first > 0 && raw[first - 1] == 0xFF;
+    uint64_t i = first;
+    const __m128i ff = _mm_set1_epi8(-1);
+    for (; i + 16 <= last; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + i));
+        const __m128i fv = _mm_cmpeq_epi8(v, ff);
+        const uint32_t f = static_cast<uint32_t>(_mm_movemask_epi8(fv));
+        const uint32_t z = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+        const uint32_t p = ((f << 1) | carry) & 0xFFFF;
+        const uint32_t keep = ((p & z) | (~p & ~f)) & 0xFFFF;
+        for (uint32_t mks = p & markerCodeMask(v); __builtin_expect(mks != 0, 0); mks &= mks - 1) {
+            const uint32_t j = static_cast<uint32_t>(__builtin_ctz(mks));
+            if (markerIndex < segmentCount)
+                segmentEnds[markerIndex] =
+                    static_cast<uint32_t>((outPos + uint64_t(__builtin_popcount(keep & ((1u << j) - 1)))) * 8);
+            ++markerIndex;
+        }
+        // A kept byte after an 0xFF is a stuffed zero: it becomes the 0xFF.
+        const __m128i pv = _mm_or_si128(_mm_slli_si128(fv, 1), _mm_cvtsi32_si128(carry ? 0xFF : 0));
+        const __m128i val = _mm_or_si128(v, pv);
+        const uint32_t lo = keep & 255, hi = keep >> 8;
+        const uint32_t nlo = static_cast<uint32_t>(__builtin_popcount(lo));
+        const uint32_t n = nlo + static_cast<uint32_t>(__builtin_popcount(hi));
+        const __m128i plo = _mm_shuffle_epi8(val, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kLeftPack.m[lo])));
+        const __m128i phi = _mm_shuffle_epi8(_mm_srli_si128(val, 8),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kLeftPack.m[hi])));
+        if (outPos + 16 <= outEnd) {
+            // Bytes past the kept ones are written over by the range's next
+            // ones: outEnd is the end of its output.
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + outPos), plo);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + outPos + nlo), phi);
+        } else {
+            // Near the end of the range's output: no byte past its own.
+            alignas(16) uint8_t t[24];
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(t), plo);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(t + nlo), phi);
+            std::memcpy(out + outPos, t, n);
+        }
+        outPos += n;
+        carry = f >> 15;
+    }
+    bool prevFF = carry != 0;
+    for (; i < last; ++i) {
         const uint8_t b = raw[i];
         if (prevFF) {
             if (isMarkerCode(b)) {
@@ -294,16 +419,26 @@ void launchUnstuff(StreamWorkArea& work, uint8_t* unstuffed, uint32_t* segmentEn
     uint32_t* kept = work.keptCounts.data();
     uint32_t* totals = work.totals.data();
     const uint64_t threadBlocks = (chunks * 16 + 255) / 256;
+    // Both passes on AVX2 where the processor has it (asked at every launch).
+    const bool avx2 = cpuHasAvx2();
     if (chunks > 0) {
         launchStage("BytestreamMarkupMarkerAndFFKernel", foldedGrid(threadBlocks), 256, [=](const gpurt::BlockIdx& b) {
             const uint64_t c0 = foldedBlockIndex(b) * 16;
             const uint64_t c1 = std::min<uint64_t>(c0 + 16, chunks);
-            for (uint64_t c = c0; c < c1; ++c) markup(raw, c * kChunk, c * kChunk + kChunk, markers[c], kept[c]);
+            for (uint64_t c = c0; c < c1; ++c) {
+                if (avx2)
+                    markupAvx2(raw, c * kChunk, c * kChunk + kChunk, markers[c], kept[c]);
+                else
+                    markup(raw, c * kChunk, c * kChunk + kChunk, markers[c], kept[c]);
+            }
         }, "ByteStuffing", 230);
     }
     if (rest > 0) {
         launchStage("BytestreamMarkupMarkerAndFFRestKernel", gpurt::Dim3(1), 1, [=](const gpurt::BlockIdx&) {
-            markup(raw, chunks * kChunk, size, markers[chunks], kept[chunks]);
+            if (avx2)
+                markupAvx2(raw, chunks * kChunk, size, markers[chunks], kept[chunks]);
+            else
+                markup(raw, chunks * kChunk, size, markers[chunks], kept[chunks]);
         }, "ByteStuffing", 236);
     }
     if (entries == 0) {
@@ -325,15 +460,24 @@ void launchUnstuff(StreamWorkArea& work, uint8_t* unstuffed, uint32_t* segmentEn
         launchStage("BytestreamUnstuffKernel", foldedGrid(threadBlocks), 256, [=](const gpurt::BlockIdx& b) {
             const uint64_t c0 = foldedBlockIndex(b) * 16;
             const uint64_t c1 = std::min<uint64_t>(c0 + 16, chunks);
-            for (uint64_t c = c0; c < c1; ++c)
-                unstuffRange(raw, c * kChunk, c * kChunk + kChunk, markers[c], kept[c], unstuffed, segmentEnds,
-                             segmentCount);
+            for (uint64_t c = c0; c < c1; ++c) {
+                if (avx2)
+                    unstuffRangeAvx2(raw, c * kChunk, c * kChunk + kChunk, markers[c], kept[c],
+                                     c + 1 < entries ? kept[c + 1] : totals[1], unstuffed, segmentEnds, segmentCount);
+                else
+                    unstuffRange(raw, c * kChunk, c * kChunk + kChunk, markers[c], kept[c], unstuffed, segmentEnds,
+                                 segmentCount);
+            }
         }, "ByteStuffing", 250);
     }
     if (rest > 0) {
         launchStage("BytestreamUnstuffRestKernel", gpurt::Dim3(1), 1, [=](const gpurt::BlockIdx&) {
-            unstuffRange(raw, chunks * kChunk, size, markers[chunks], kept[chunks], unstuffed, segmentEnds,
-                         segmentCount);
+            if (avx2)
+                unstuffRangeAvx2(raw, chunks * kChunk, size, markers[chunks], kept[chunks], totals[1], unstuffed,
+                                 segmentEnds, segmentCount);
+            else
+                unstuffRange(raw, chunks * kChunk, size, markers[chunks], kept[chunks], unstuffed, segmentEnds,
+                             segmentCount);
         }, "ByteStuffing", 256);
     }
     // Segments whose end marker is missing end with the stream.

@@ -258,6 +258,72 @@ TEST_F(DecoderTest, UnstuffingMarkersAndStuffedBytes) {
     }
 }
 
+// The AVX2 unstuffing gives the baseline's bytes, segment ends and totals,
+// and writes nothing past the kept bytes, over streams dense in 0xFF bytes
+// (stuffed zeros, fill bytes, restart, end-of-image and foreign markers, a
+// marker code without its 0xFF) and sizes about the 128-byte chunks.
+TEST_F(DecoderTest, VectorAndBaselineUnstuffingAgree) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
+    struct BaselineGuard {
+        ~BaselineGuard() { forceBaselineCpu(false); }
+    } guard;
+    constexpr uint32_t kCapacity = 8192, kSegments = 64;
+    constexpr uint8_t kGuard = 0xA5;
+    uint32_t seed = 7;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (uint32_t size : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 127u, 128u, 129u, 255u, 256u, 1000u, 4095u, 6000u}) {
+        for (uint32_t density : {2u, 8u, 64u}) {
+            std::vector<uint8_t> raw(size);
+            for (uint32_t i = 0; i < size; ++i) {
+                const uint32_t r = next();
+                if (r % density) {
+                    raw[i] = static_cast<uint8_t>(r >> 8);
+                    continue;
+                }
+                // An 0xFF, then what follows it.
+                raw[i] = 0xFF;
+                if (i + 1 >= size) break;
+                static const uint8_t kAfter[] = {0x00, 0x00, 0x00, 0xFF, 0xD0, 0xD3, 0xD7, 0xD9, 0xD8, 0xC4, 0x01};
+                raw[++i] = kAfter[(r >> 8) % sizeof(kAfter)];
+            }
+            std::vector<uint8_t> out[2];
+            std::vector<uint32_t> ends[2], totals[2];
+            for (int k = 0; k < 2; ++k) {
+                forceBaselineCpu(k == 0);
+                StreamWorkArea work(kCapacity, false);
+                DeviceArena a;
+                DeviceBuffer<uint8_t> rawDev, o;
+                DeviceBuffer<uint32_t> e;
+                reserve(a.space, rawDev, kCapacity);
+                reserve(a.space, o, kCapacity);
+                reserve(a.space, e, kSegments);
+                a.space.allocate();
+                std::memset(o.data(), kGuard, kCapacity);
+                std::memset(e.data(), kGuard, kSegments * sizeof(uint32_t));
+                ASSERT_EQ(gpurt::memcpy(rawDev.data(), raw.data(), size, gpurt::MemcpyHostToDevice), gpurt::Success);
+                launchUnstuff(work, o.data(), e.data(), rawDev.data(), size, kSegments);
+                ASSERT_EQ(gpurt::deviceSynchronize(), gpurt::Success);
+                out[k].assign(o.data(), o.data() + kCapacity);
+                ends[k].assign(e.data(), e.data() + kSegments);
+                totals[k].assign(work.totals.data(), work.totals.data() + 2);
+            }
+            forceBaselineCpu(false);
+            EXPECT_EQ(totals[0], totals[1]) << "size " << size << " density " << density;
+            EXPECT_EQ(ends[0], ends[1]) << "size " << size << " density " << density;
+            EXPECT_EQ(out[0], out[1]) << "size " << size << " density " << density;
+            // Nothing written past the kept bytes.
+            for (uint32_t i = totals[1][1]; i < kCapacity; ++i)
+                if (out[1][i] != kGuard) {
+                    ADD_FAILURE() << "byte " << i << " written past " << totals[1][1] << ", size " << size;
+                    break;
+                }
+        }
+    }
+}
+
 TEST_F(DecoderTest, DcRestorationRestartsEverySegment) {
     DcWorkArea work(64, 8, 64);
     DeviceArena a;
