@@ -60,35 +60,32 @@ struct MenonGpuGrGbKernel16 {
         t.load(image, 0, TR);
         t.estimates(2, TR - 2);
         t.gradients(2, TR - 2, TR - 4);
-        t.classify(4, TR - 4);
         const bool fullRow = jEnd - j0 == 32;
+        const int n = int(jEnd - j0);
+        // Each row of cells straight from the decisions of its sites: the
+        // green (the sample less the chosen difference) and the direction.
+        auto cells = [&](int j, int q0, uint16_t* g, uint8_t* d) ORVA_BODY_INLINE {
+            alignas(32) uint16_t line[32];
+            uint16_t* o = fullRow ? g : line;
+            uint32_t bits = 0;
+            t.classifyRow(j, q0, q0 + 32, [&](int q, const vi32x8& vertical, const vi32x8& dd) ORVA_BODY_INLINE {
+                const vi32x8 green = Tile::at(t.Sx, j, q) - dd;
+                storeVector(o + (q - q0), __builtin_convertvector(green, vu16x8));
+                bits |= dfpdLaneBits(vertical) << (q - q0);
+            });
+            if (fullRow) {
+                dfpdStoreBits(d, bits, 4);
+                return;
+            }
+            std::memcpy(g, line, 2 * size_t(n));
+            dfpdStoreBits(d, bits & ((uint32_t(2) << (n - 1)) - 1), (n + 7) / 8);
+        };
         for (uint64_t i = i0; i < iEnd; ++i) {
             const int rr = int(2 * (i - i0) + 4), br = rr + 1;
-            uint16_t* gr = a.greenAtRed.data + i * a.greenAtRed.pitch + j0;
-            uint16_t* gb = a.greenAtBlue.data + i * a.greenAtBlue.pitch + j0;
-            uint8_t* dr = a.directionAtRed.data + i * a.directionAtRed.pitch + j0 / 8;
-            uint8_t* db = a.directionAtBlue.data + i * a.directionAtBlue.pitch + j0 / 8;
-            // Green and direction of the sites of tile row j from pair q.
-            auto cells = [&](int j, int q, uint16_t* g, uint8_t* d) ORVA_BODY_INLINE {
-                if (fullRow) {
-                    uint32_t bits = 0;
-                    for (int c = 0; c < 32; c += Tile::N) {
-                        const vi32x8 green = Tile::at(t.Sx, j, q + c) - Tile::at(t.dd, j, q + c);
-                        storeVector(g + c, __builtin_convertvector(green, vu16x8));
-                        bits |= dfpdLaneBits(Tile::at(t.dm, j, q + c)) << c;
-                    }
-                    dfpdStoreBits(d, bits, 4);
-                    return;
-                }
-                uint32_t bits = 0;
-                for (uint64_t c = 0; c < jEnd - j0; ++c) {
-                    g[c] = uint16_t(t.Sx[j][q + c + Tile::N] - t.dd[j][q + c + Tile::N]);
-                    bits |= uint32_t(t.dm[j][q + c + Tile::N] & 1) << c;
-                }
-                dfpdStoreBits(d, bits, int(jEnd - j0 + 7) / 8);
-            };
-            cells(rr, 4, gr, dr);
-            cells(br, int(4 - x), gb, db);
+            cells(rr, 4, a.greenAtRed.data + i * a.greenAtRed.pitch + j0,
+                  a.directionAtRed.data + i * a.directionAtRed.pitch + j0 / 8);
+            cells(br, int(4 - x), a.greenAtBlue.data + i * a.greenAtBlue.pitch + j0,
+                  a.directionAtBlue.data + i * a.directionAtBlue.pitch + j0 / 8);
         }
     }
 };

@@ -163,20 +163,31 @@ struct DfpdPairTile {
 
     ORVA_BODY_INLINE void classify(int j0, int j1) {
         for (int j = j0; j < j1; ++j) {
-            const int o = siteFirst(j) ? 0 : 1;
             edges(dm, j);
             edges(dd, j);
-            for (int q = 0; q < TP; q += N) {
-                const A sh = at(hH, j - 2, q - 1) + at(hH, j - 2, q) + 3 * (at(hH, j, q - 1) + at(hH, j, q)) +
-                             at(hH, j + 2, q - 1) + at(hH, j + 2, q) + at(hH, j - 1, q - 1 + o) +
-                             at(hH, j + 1, q - 1 + o);
-                const A sv = at(hV, j - 2, q - 1) + at(hV, j, q - 1) + 3 * (at(hV, j - 2, q) + at(hV, j, q)) +
-                             at(hV, j - 2, q + 1) + at(hV, j, q + 1) + at(hV, j - 1, q - 1 + o) +
-                             at(hV, j - 1, q + o);
-                const A vertical = (A)(sh > sv);
-                put(dm, j, q, vertical);
-                put(dd, j, q, (at(CV, j, q) & vertical) | (at(CH, j, q) & ~vertical));
-            }
+            classifyRow(j, 0, TP);
+        }
+    }
+    ORVA_BODY_INLINE void classifyRow(int j, int q0, int q1) {
+        classifyRow(j, q0, q1, [&](int q, const A& vertical, const A& d) ORVA_BODY_INLINE {
+            put(dm, j, q, vertical);
+            put(dd, j, q, d);
+        });
+    }
+    // The direction mask and the chosen difference of the vectors of pairs
+    // from q0 (q1 - q0 a multiple of N) to sink(q, mask, difference).
+    template <class Sink>
+    ORVA_BODY_INLINE void classifyRow(int j, int q0, int q1, const Sink& sink) const {
+        const int o = siteFirst(j) ? 0 : 1;
+        for (int q = q0; q < q1; q += N) {
+            const A sh = at(hH, j - 2, q - 1) + at(hH, j - 2, q) + 3 * (at(hH, j, q - 1) + at(hH, j, q)) +
+                         at(hH, j + 2, q - 1) + at(hH, j + 2, q) + at(hH, j - 1, q - 1 + o) +
+                         at(hH, j + 1, q - 1 + o);
+            const A sv = at(hV, j - 2, q - 1) + at(hV, j, q - 1) + 3 * (at(hV, j - 2, q) + at(hV, j, q)) +
+                         at(hV, j - 2, q + 1) + at(hV, j, q + 1) + at(hV, j - 1, q - 1 + o) +
+                         at(hV, j - 1, q + o);
+            const A vertical = (A)(sh > sv);
+            sink(q, vertical, (at(CV, j, q) & vertical) | (at(CH, j, q) & ~vertical));
         }
     }
 
