@@ -111,14 +111,16 @@ struct RleKernel {
             if (start >= blocks) return;
             uint32_t* out = tokens + g * groupBlocks * 64;
             uint32_t n = 0;
-            {
-                // This interval's coefficients (the first of the block's), and
-                // the next one's, which arrive while this one is coded.
-                const uint64_t from = w == 0 ? start : std::min<uint64_t>(start + groupBlocks, blocks);
+            // The block's first interval asks for its own coefficients and
+            // the next one's; then each block coded asks for its two lines
+            // of the interval after next, so that the requests come spread
+            // out rather than a whole interval's at once.
+            if (w == 0) {
                 const uint64_t end = std::min<uint64_t>(start + 2 * uint64_t(groupBlocks), blocks);
-                const char* c0 = reinterpret_cast<const char*>(coefficients + from * 64);
-                for (uint64_t o = 0; o < (end - from) * 128; o += 64) __builtin_prefetch(c0 + o);
+                const char* c0 = reinterpret_cast<const char*>(coefficients + start * 64);
+                for (uint64_t o = 0; o < (end - start) * 128; o += 64) __builtin_prefetch(c0 + o);
             }
+            const uint64_t ahead = start + 2 * uint64_t(groupBlocks);
             const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(groupBlocks, blocks - start));
             uint64_t masks[64];  // at most 32 blocks to a group; a longer one takes its masks a block at a time
             const bool batched = count <= 64;
@@ -136,6 +138,10 @@ struct RleKernel {
                 const int16_t pred = b >= back ? dc[start + b - back] : int16_t(0);
                 const uint16_t diff = static_cast<uint16_t>(dc[start + b] - pred);
                 putToken(out + n++, kTokenDc | lumaBit | diff);
+                if (ahead + b < blocks) {
+                    __builtin_prefetch(coefficients + (ahead + b) * 64);
+                    __builtin_prefetch(coefficients + (ahead + b) * 64 + 32);
+                }
                 const int16_t* c = coefficients + (start + b) * 64;
                 uint64_t mask = (batched ? masks[b] : nonzeroMask(c)) & ~uint64_t(1);
                 uint32_t prev = 0;
