@@ -251,7 +251,7 @@ struct BitWriter {
 // codes to codes, their lengths to the bytes of *lens.
 __attribute__((target("avx2"), always_inline)) inline void codePairsAvx2(const uint32_t* t, const uint32_t* huffman,
                                                                          uint64_t* codes, uint32_t* lens) {
-    const __m256i one = _mm256_set1_epi32(1), byte = _mm256_set1_epi32(255);
+    const __m256i one = _mm256_set1_epi32(1);
     const __m256i runMask = _mm256_set1_epi32(15), dcBase = _mm256_set1_epi32(240), bias = _mm256_set1_epi32(126);
     const __m256i luma = _mm256_set1_epi32(int32_t(kTokenLuma)), zero = _mm256_setzero_si256();
     const __m256i low16 = _mm256_set1_epi32(0xFFFF), low32 = _mm256_set1_epi64x(0xFFFFFFFFll);
@@ -264,11 +264,12 @@ __attribute__((target("avx2"), always_inline)) inline void codePairsAvx2(const u
     const __m256i extra =
         _mm256_and_si256(_mm256_add_epi32(v, sign), _mm256_sub_epi32(_mm256_sllv_epi32(one, size), one));
     const __m256i run = _mm256_and_si256(_mm256_srli_epi32(tok, 16), runMask);
-    const __m256i ac = _mm256_and_si256(_mm256_or_si256(_mm256_slli_epi32(size, 4), run), byte);
-    const __m256i dc = _mm256_srai_epi32(tok, 31);
+    const __m256i ac = _mm256_or_si256(_mm256_slli_epi32(size, 4), run);  // size and run below 16
     const __m256i half = _mm256_srli_epi32(_mm256_andnot_si256(tok, luma), 22);
+    // A DC token (bit 31 set) takes its index from its size.
+    const __m256 dcIndex = _mm256_castsi256_ps(_mm256_add_epi32(size, dcBase));
     const __m256i index = _mm256_add_epi32(
-        _mm256_or_si256(_mm256_and_si256(dc, _mm256_add_epi32(size, dcBase)), _mm256_andnot_si256(dc, ac)), half);
+        _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(ac), dcIndex, _mm256_castsi256_ps(tok))), half);
     const __m256i word = _mm256_i32gather_epi32(reinterpret_cast<const int*>(huffman), index, 4);
     const __m256i code = _mm256_or_si256(_mm256_sllv_epi32(_mm256_and_si256(word, low16), size), extra);
     const __m256i len = _mm256_add_epi32(_mm256_srli_epi32(word, 16), size);
