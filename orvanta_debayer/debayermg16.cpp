@@ -131,11 +131,19 @@ ORVA_BODY_INLINE inline void loadByParity(const MirroredImage<uint16_t>& image, 
         if (columnsInside && image.rowInside(r)) {
             const uint16_t* row = image.at(c0, r);
             for (int q = 0; q < Q; ++q) {
-                const vu16x16 v = loadVector<vu16x16>(row + 16 * q);
-                const vu16x8 e = __builtin_shufflevector(v, v, 0, 2, 4, 6, 8, 10, 12, 14);
-                const vu16x8 o = __builtin_shufflevector(v, v, 1, 3, 5, 7, 9, 11, 13, 15);
-                storeVector(&f[0][j][8 * q], __builtin_convertvector(e, vf32x8));
-                storeVector(&f[1][j][8 * q], __builtin_convertvector(o, vf32x8));
+                if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+                    // Sample pairs as 32-bit words: the even column in the
+                    // low half, the odd one in the high half.
+                    const vu32x8 v = loadVector<vu32x8>(row + 16 * q);
+                    storeVector(&f[0][j][8 * q], __builtin_convertvector((vi32x8)(v & 0xffffu), vf32x8));
+                    storeVector(&f[1][j][8 * q], __builtin_convertvector((vi32x8)(v >> 16), vf32x8));
+                } else {
+                    const vu16x16 v = loadVector<vu16x16>(row + 16 * q);
+                    const vu16x8 e = __builtin_shufflevector(v, v, 0, 2, 4, 6, 8, 10, 12, 14);
+                    const vu16x8 o = __builtin_shufflevector(v, v, 1, 3, 5, 7, 9, 11, 13, 15);
+                    storeVector(&f[0][j][8 * q], __builtin_convertvector(e, vf32x8));
+                    storeVector(&f[1][j][8 * q], __builtin_convertvector(o, vf32x8));
+                }
             }
             for (int m = 8 * Q; m < W / 2; ++m) {
                 f[0][j][m] = row[2 * m];
