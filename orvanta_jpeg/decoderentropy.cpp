@@ -239,6 +239,12 @@ struct SegmentReader {
         const uint32_t skip = static_cast<uint32_t>(startBit & 7);
         buf <<= skip;
         nb -= skip;
+        if (nb == 64) {
+            // refillAhead takes at most 63 bits: the last byte is read again.
+            buf &= ~uint64_t(255);
+            nb = 56;
+            --bytePos;
+        }
     }
     void refill() {
         if (bytePos + 8 <= endByte) {
@@ -259,9 +265,21 @@ struct SegmentReader {
         }
     }
     uint64_t remaining() const { return pos < end ? end - pos : 0; }
+    // Tops the window up to 56 bits or more without a branch.  Up to 16
+    // bytes past the segment's end may be read (the unstuffed stream is
+    // followed by the decoder's other buffers in its device space), but they
+    // never decide a token: every token is checked against the bits left,
+    // and a code that fits them is the same whatever follows it.
+    inline __attribute__((always_inline)) void refillAhead() {
+        uint64_t w;
+        std::memcpy(&w, p + bytePos, 8);
+        buf |= __builtin_bswap64(w) >> nb;
+        bytePos += (63 - nb) >> 3;
+        nb |= 56;
+    }
     // One symbol and its value bits as a token; false on a decoding error.
-    bool token(const HuffmanDecodeTable& t, uint32_t& tok, uint32_t& symbol) {
-        if (nb < 32) refill();
+    inline __attribute__((always_inline)) bool token(const HuffmanDecodeTable& t, uint32_t& tok, uint32_t& symbol) {
+        refillAhead();
         const uint64_t rem = remaining();
         // Short codes with their value bits: the token in one look-up.
         const uint32_t e = t.token[buf >> (64 - kHuffmanFastBits)];
