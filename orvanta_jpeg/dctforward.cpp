@@ -176,6 +176,23 @@ __attribute__((always_inline)) inline void fdctQuantBlock(const Vec8 rows[8], co
 }
 
 #if ORVA_DCT_AVX2
+// makeQuantT eight entries to a gather: the zigzag position of every entry
+// of the transposed order, then the same products.
+struct TransposedZigzagIndex {
+    int32_t at[64];
+    constexpr TransposedZigzagIndex() : at() {
+        for (int k = 0; k < 64; ++k) at[kTransposedZigzag.index[k]] = k;
+    }
+};
+constexpr TransposedZigzagIndex kTransposedZigzagIndex{};
+
+__attribute__((target("avx2"))) void makeQuantTAvx2(QuantT& t, const float* reciprocalZigzag) {
+    for (int i = 0; i < 64; i += 8) {
+        const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kTransposedZigzagIndex.at + i));
+        _mm256_storeu_ps(t.recip + i, _mm256_mul_ps(_mm256_i32gather_ps(reciprocalZigzag, at, 4), _mm256_set1_ps(0.125f)));
+    }
+}
+
 // The AVX2 path: one 8-wide vector per block row, the transform of dct8, the
 // rounding and limits of fdctQuantBlock, the same bytes.
 
@@ -528,8 +545,15 @@ struct DctTileKernel {
         const bool wide = cpuHasAvx2();
         const bool stream = wide && streamCoefficients;
         QuantT qt[2];
-        makeQuantT(qt[0], a.quantState->table[0].reciprocal);
-        if (Fmt != 0) makeQuantT(qt[1], a.quantState->table[1].reciprocal);
+        for (uint32_t t = 0; t < (Fmt != 0 ? 2u : 1u); ++t) {
+#if ORVA_DCT_AVX2
+            if (wide) {
+                makeQuantTAvx2(qt[t], a.quantState->table[t].reciprocal);
+                continue;
+            }
+#endif
+            makeQuantT(qt[t], a.quantState->table[t].reciprocal);
+        }
 
         for (uint32_t my = 0; my < TileH / mcuH; ++my) {
             const uint32_t py = y0 + my * mcuH;
@@ -538,8 +562,6 @@ struct DctTileKernel {
             for (uint32_t mx = 0; mx < TileW / mcuW; ++mx) {
                 const uint32_t px = x0 + mx * mcuW;
                 if (px >= a.width) break;
-                uint32_t xs[16];
-                for (uint32_t i = 0; i < mcuW; ++i) xs[i] = std::min(px + i, a.width - 1);
                 const uint64_t first = uint64_t(mcuRow) * blocksPerRow + uint64_t(px / mcuW) * bpm;
                 int16_t* outBlocks = a.coefficients + first * 64;
 #if ORVA_DCT_AVX2
@@ -561,7 +583,8 @@ struct DctTileKernel {
                             continue;
                         }
                         for (uint32_t i = 0; i < mcuW; ++i)
-                            std::memcpy(edge[r] + pixelBytes * i, line + uint64_t(xs[i]) * pixelBytes, pixelBytes);
+                            std::memcpy(edge[r] + pixelBytes * i,
+                                        line + uint64_t(std::min(px + i, a.width - 1)) * pixelBytes, pixelBytes);
                         rows[r] = edge[r];
                     }
                     if constexpr (N == 0) {
@@ -572,6 +595,8 @@ struct DctTileKernel {
                     continue;
                 }
 #endif
+                uint32_t xs[16];
+                for (uint32_t i = 0; i < mcuW; ++i) xs[i] = std::min(px + i, a.width - 1);
                 if constexpr (!SourceReader<N>::colour) {
                     Vec8 blk[8];
                     for (uint32_t r = 0; r < 8; ++r) {
