@@ -175,23 +175,25 @@ struct MenonGpuRgbKernel16 {
             const uint64_t at = uint64_t(j - dy) * pitch + uint64_t(X0);
             uint16_t* d[3] = {a.red.data + at, a.green.data + at, a.blue.data + at};
             uint16_t* o[3] = {full ? d[0] : line[0], full ? d[1] : line[1], full ? d[2] : line[2]};
-            for (int q = kMargin; q < kMargin + 32; q += Tile::N) {
-                vi32x8 r1, g1, b1, r2, g2, b2;
-                t.output(j, q, r1, g1, b1, r2, g2, b2);
-                auto pack = [](const vi32x8& lo, const vi32x8& hi) ORVA_BODY_INLINE {
-                    return (vu32x8)lo | ((vu32x8)hi << 16);
-                };
-                const int k = 2 * (q - kMargin);
-                if (stream) {
-                    streamVector(o[0] + k, pack(r1, r2));
-                    streamVector(o[1] + k, pack(g1, g2));
-                    streamVector(o[2] + k, pack(b1, b2));
-                } else {
-                    storeVector(o[0] + k, pack(r1, r2));
-                    storeVector(o[1] + k, pack(g1, g2));
-                    storeVector(o[2] + k, pack(b1, b2));
+            t.byKind(j, [&](auto first, auto red) ORVA_BODY_INLINE {
+                for (int q = kMargin; q < kMargin + 32; q += Tile::N) {
+                    vi32x8 r1, g1, b1, r2, g2, b2;
+                    t.template output<decltype(first)::value, decltype(red)::value>(j, q, r1, g1, b1, r2, g2, b2);
+                    auto pack = [](const vi32x8& lo, const vi32x8& hi) ORVA_BODY_INLINE {
+                        return (vu32x8)lo | ((vu32x8)hi << 16);
+                    };
+                    const int k = 2 * (q - kMargin);
+                    if (stream) {
+                        streamVector(o[0] + k, pack(r1, r2));
+                        streamVector(o[1] + k, pack(g1, g2));
+                        streamVector(o[2] + k, pack(b1, b2));
+                    } else {
+                        storeVector(o[0] + k, pack(r1, r2));
+                        storeVector(o[1] + k, pack(g1, g2));
+                        storeVector(o[2] + k, pack(b1, b2));
+                    }
                 }
-            }
+            });
             if (!full)
                 for (int c = 0; c < 3; ++c) std::memcpy(d[c], line[c], 2 * size_t(X1 - X0));
         }

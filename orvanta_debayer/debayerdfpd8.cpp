@@ -65,16 +65,18 @@ struct menonKernelBGR {
         for (int j = j0; j < j1; ++j) {
             uint8_t* d = dst + uint64_t(j - dy) * dstPitch;
             uint8_t* o = full ? d + 3 * Xb : line;
-            for (int q = q0; q < q1; q += Tile::N) {
-                vi16x16 r1, g1, b1, r2, g2, b2;
-                t.output(j, q, r1, g1, b1, r2, g2, b2);
-                auto pack = [](const vi16x16& a, const vi16x16& c) ORVA_BODY_INLINE {
-                    return (vu16x16)a | ((vu16x16)c << 8);
-                };
-                uint8_t* p = o + 6 * (q - q0);
-                if (stream) storeRgbPairs<true>(p, pack(r1, g1), pack(b1, r2), pack(g2, b2));
-                else storeRgbPairs<false>(p, pack(r1, g1), pack(b1, r2), pack(g2, b2));
-            }
+            t.byKind(j, [&](auto first, auto red) ORVA_BODY_INLINE {
+                for (int q = q0; q < q1; q += Tile::N) {
+                    vi16x16 r1, g1, b1, r2, g2, b2;
+                    t.template output<decltype(first)::value, decltype(red)::value>(j, q, r1, g1, b1, r2, g2, b2);
+                    auto pack = [](const vi16x16& a, const vi16x16& c) ORVA_BODY_INLINE {
+                        return (vu16x16)a | ((vu16x16)c << 8);
+                    };
+                    uint8_t* p = o + 6 * (q - q0);
+                    if (stream) storeRgbPairs<true>(p, pack(r1, g1), pack(b1, r2), pack(g2, b2));
+                    else storeRgbPairs<false>(p, pack(r1, g1), pack(b1, r2), pack(g2, b2));
+                }
+            });
             if (!full) std::memcpy(d + 3 * X0, line + 3 * (X0 - Xb), 3 * size_t(X1 - X0));
         }
         if (stream) streamFence();

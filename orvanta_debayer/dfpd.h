@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "core/appron.h"
 #include "debayerkernels.h"
@@ -94,6 +95,22 @@ struct DfpdPairTile {
         const int siteParity = redRow(j) ? redColumn : 1 - redColumn;
         return int(tx0 & 1) == siteParity;
     }
+    // f(first, red): the kind of row j as compile-time constants
+    // (std::bool_constant), whether its sites are the pairs' first samples
+    // and whether it is a red row.  Row bodies see their offsets as
+    // constants, and nothing of the tile's position is read back inside them.
+    template <class F>
+    ORVA_BODY_INLINE void byKind(int j, const F& f) const {
+        using T = std::true_type;
+        using U = std::false_type;
+        if (siteFirst(j)) {
+            if (redRow(j)) f(T{}, T{});
+            else f(T{}, U{});
+        } else {
+            if (redRow(j)) f(U{}, T{});
+            else f(U{}, U{});
+        }
+    }
     static A at(const E (&a)[TR][RW], int j, int q) { return loadVector<A>(&a[j][q + N]); }
     static void put(E (&a)[TR][RW], int j, int q, const A& v) { storeVector(&a[j][q + N], v); }
     // Every stage computes whole rows, pairs 0 .. TP - 1, and reads the
@@ -118,13 +135,15 @@ struct DfpdPairTile {
                 src.fetch(r, tx0, 2 * TP, line);
                 row = line;
             }
-            const bool first = siteFirst(j);
-            for (int q = 0; q < TP; q += N) {
-                const Wd w = loadVector<Wd>(row + 2 * q);
-                const A lo = (A)(w & Ln::mask), hi = (A)(w >> Ln::shift);
-                put(Sx, j, q, first ? lo : hi);
-                put(Gx, j, q, first ? hi : lo);
-            }
+            const Wd lowMask = Wd{} + Ln::mask;
+            byKind(j, [&](auto first, auto) ORVA_BODY_INLINE {
+                for (int q = 0; q < TP; q += N) {
+                    const Wd w = loadVector<Wd>(row + 2 * q);
+                    const A lo = (A)(w & lowMask), hi = (A)(w >> Ln::shift);
+                    put(Sx, j, q, first ? lo : hi);
+                    put(Gx, j, q, first ? hi : lo);
+                }
+            });
             edges(Sx, j);
             edges(Gx, j);
         }
@@ -133,18 +152,21 @@ struct DfpdPairTile {
     // Sample minus the row and the column estimate at the sites.
     ORVA_BODY_INLINE void estimates(int j0, int j1) {
         for (int j = j0; j < j1; ++j) {
-            const int o = siteFirst(j) ? 0 : 1;
             edges(CH, j);
             edges(CV, j);
-            for (int q = 0; q < TP; q += N) {
-                const A s = at(Sx, j, q);
-                const A gh = clampVector<L>(
-                    (2 * (at(Gx, j, q - 1 + o) + s + at(Gx, j, q + o)) - at(Sx, j, q - 1) - at(Sx, j, q + 1)) >> 2);
-                const A gv = clampVector<L>(
-                    (2 * (at(Gx, j - 1, q) + s + at(Gx, j + 1, q)) - at(Sx, j - 2, q) - at(Sx, j + 2, q)) >> 2);
-                put(CH, j, q, s - gh);
-                put(CV, j, q, s - gv);
-            }
+            byKind(j, [&](auto first, auto) ORVA_BODY_INLINE {
+                constexpr int o = decltype(first)::value ? 0 : 1;
+                for (int q = 0; q < TP; q += N) {
+                    const A s = at(Sx, j, q);
+                    const A gh = clampVector<L>(
+                        (2 * (at(Gx, j, q - 1 + o) + s + at(Gx, j, q + o)) - at(Sx, j, q - 1) - at(Sx, j, q + 1)) >>
+                        2);
+                    const A gv = clampVector<L>(
+                        (2 * (at(Gx, j - 1, q) + s + at(Gx, j + 1, q)) - at(Sx, j - 2, q) - at(Sx, j + 2, q)) >> 2);
+                    put(CH, j, q, s - gh);
+                    put(CV, j, q, s - gv);
+                }
+            });
         }
     }
 
@@ -178,42 +200,45 @@ struct DfpdPairTile {
     // from q0 (q1 - q0 a multiple of N) to sink(q, mask, difference).
     template <class Sink>
     ORVA_BODY_INLINE void classifyRow(int j, int q0, int q1, const Sink& sink) const {
-        const int o = siteFirst(j) ? 0 : 1;
-        for (int q = q0; q < q1; q += N) {
-            const A sh = at(hH, j - 2, q - 1) + at(hH, j - 2, q) + 3 * (at(hH, j, q - 1) + at(hH, j, q)) +
-                         at(hH, j + 2, q - 1) + at(hH, j + 2, q) + at(hH, j - 1, q - 1 + o) +
-                         at(hH, j + 1, q - 1 + o);
-            const A sv = at(hV, j - 2, q - 1) + at(hV, j, q - 1) + 3 * (at(hV, j - 2, q) + at(hV, j, q)) +
-                         at(hV, j - 2, q + 1) + at(hV, j, q + 1) + at(hV, j - 1, q - 1 + o) +
-                         at(hV, j - 1, q + o);
-            const A vertical = (A)(sh > sv);
-            sink(q, vertical, (at(CV, j, q) & vertical) | (at(CH, j, q) & ~vertical));
-        }
+        byKind(j, [&](auto first, auto) ORVA_BODY_INLINE {
+            constexpr int o = decltype(first)::value ? 0 : 1;
+            for (int q = q0; q < q1; q += N) {
+                const A sh = at(hH, j - 2, q - 1) + at(hH, j - 2, q) + 3 * (at(hH, j, q - 1) + at(hH, j, q)) +
+                             at(hH, j + 2, q - 1) + at(hH, j + 2, q) + at(hH, j - 1, q - 1 + o) +
+                             at(hH, j + 1, q - 1 + o);
+                const A sv = at(hV, j - 2, q - 1) + at(hV, j, q - 1) + 3 * (at(hV, j - 2, q) + at(hV, j, q)) +
+                             at(hV, j - 2, q + 1) + at(hV, j, q + 1) + at(hV, j - 1, q - 1 + o) +
+                             at(hV, j - 1, q + o);
+                const A vertical = (A)(sh > sv);
+                sink(q, vertical, (at(CV, j, q) & vertical) | (at(CH, j, q) & ~vertical));
+            }
+        });
     }
 
     // Red and blue at the greens: half the sum of the differences of the two
     // sites beside (hor) and above and below (ver) added to the sample.
     ORVA_BODY_INLINE void hats(int j0, int j1) {
         for (int j = j0; j < j1; ++j) {
-            const int o = siteFirst(j) ? 0 : 1;
-            const bool red = redRow(j);
             edges(Rh, j);
             edges(Bh, j);
-            for (int q = 0; q < TP; q += N) {
-                const A g = at(Gx, j, q);
-                const A hor = (at(dd, j, q - o) + at(dd, j, q + 1 - o)) >> 1;
-                const A ver = (at(dd, j - 1, q) + at(dd, j + 1, q)) >> 1;
-                put(Rh, j, q, clampVector<L>(g + (red ? hor : ver)));
-                put(Bh, j, q, clampVector<L>(g + (red ? ver : hor)));
-            }
+            byKind(j, [&](auto first, auto red) ORVA_BODY_INLINE {
+                constexpr int o = decltype(first)::value ? 0 : 1;
+                for (int q = 0; q < TP; q += N) {
+                    const A g = at(Gx, j, q);
+                    const A hor = (at(dd, j, q - o) + at(dd, j, q + 1 - o)) >> 1;
+                    const A ver = (at(dd, j - 1, q) + at(dd, j + 1, q)) >> 1;
+                    put(Rh, j, q, clampVector<L>(g + (red ? hor : ver)));
+                    put(Bh, j, q, clampVector<L>(g + (red ? ver : hor)));
+                }
+            });
         }
     }
 
     // Red, green and blue of the first and the second pixel of the N pairs
-    // from q of row j.
+    // from q of row j, of the kind byKind gives.
+    template <bool first, bool red>
     ORVA_BODY_INLINE void output(int j, int q, A& r1, A& g1, A& b1, A& r2, A& g2, A& b2) const {
-        const bool first = siteFirst(j), red = redRow(j);
-        const int o = first ? 0 : 1;
+        constexpr int o = first ? 0 : 1;
         const A s = at(Sx, j, q), d = at(dm, j, q);
         const A vsum = (at(Bh, j - 1, q) - at(Rh, j - 1, q)) + (at(Bh, j + 1, q) - at(Rh, j + 1, q));
         const A hsum = (at(Bh, j, q - 1 + o) - at(Rh, j, q - 1 + o)) + (at(Bh, j, q + o) - at(Rh, j, q + o));
@@ -222,7 +247,7 @@ struct DfpdPairTile {
         const A other = clampVector<L>(s + ((red ? bmr : -bmr) >> 1));
         const A sr = red ? s : other, sg = s - at(dd, j, q), sb = red ? other : s;
         const A gr = at(Rh, j, q), gg = at(Gx, j, q), gb = at(Bh, j, q);
-        if (first) r1 = sr, g1 = sg, b1 = sb, r2 = gr, g2 = gg, b2 = gb;
+        if constexpr (first) r1 = sr, g1 = sg, b1 = sb, r2 = gr, g2 = gg, b2 = gb;
         else r1 = gr, g1 = gg, b1 = gb, r2 = sr, g2 = sg, b2 = sb;
     }
 };
