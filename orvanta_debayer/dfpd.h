@@ -86,9 +86,12 @@ struct DfpdPairTile {
     alignas(32) E hH[TR][RW], hV[TR][RW];
     alignas(32) E dd[TR][RW], dm[TR][RW];  // chosen difference, direction mask
     // Red and blue at the green sites take the place of CH and CV, which
-    // are no longer read once the directions are chosen.
-    E (&Rh)[TR][RW] = CH;
-    E (&Bh)[TR][RW] = CV;
+    // are no longer read once the directions are chosen (accessors: a
+    // reference member would be read back after every store to the tile).
+    E (&Rh())[TR][RW] { return CH; }
+    E (&Bh())[TR][RW] { return CV; }
+    const E (&Rh() const)[TR][RW] { return CH; }
+    const E (&Bh() const)[TR][RW] { return CV; }
 
     bool redRow(int j) const { return ((ty0 + j) & 1) == 0; }
     bool siteFirst(int j) const {
@@ -219,16 +222,16 @@ struct DfpdPairTile {
     // sites beside (hor) and above and below (ver) added to the sample.
     ORVA_BODY_INLINE void hats(int j0, int j1) {
         for (int j = j0; j < j1; ++j) {
-            edges(Rh, j);
-            edges(Bh, j);
+            edges(Rh(), j);
+            edges(Bh(), j);
             byKind(j, [&](auto first, auto red) ORVA_BODY_INLINE {
                 constexpr int o = decltype(first)::value ? 0 : 1;
                 for (int q = 0; q < TP; q += N) {
                     const A g = at(Gx, j, q);
                     const A hor = (at(dd, j, q - o) + at(dd, j, q + 1 - o)) >> 1;
                     const A ver = (at(dd, j - 1, q) + at(dd, j + 1, q)) >> 1;
-                    put(Rh, j, q, clampVector<L>(g + (red ? hor : ver)));
-                    put(Bh, j, q, clampVector<L>(g + (red ? ver : hor)));
+                    put(Rh(), j, q, clampVector<L>(g + (red ? hor : ver)));
+                    put(Bh(), j, q, clampVector<L>(g + (red ? ver : hor)));
                 }
             });
         }
@@ -240,13 +243,14 @@ struct DfpdPairTile {
     ORVA_BODY_INLINE void output(int j, int q, A& r1, A& g1, A& b1, A& r2, A& g2, A& b2) const {
         constexpr int o = first ? 0 : 1;
         const A s = at(Sx, j, q), d = at(dm, j, q);
-        const A vsum = (at(Bh, j - 1, q) - at(Rh, j - 1, q)) + (at(Bh, j + 1, q) - at(Rh, j + 1, q));
-        const A hsum = (at(Bh, j, q - 1 + o) - at(Rh, j, q - 1 + o)) + (at(Bh, j, q + o) - at(Rh, j, q + o));
+        const A vsum = (at(Bh(), j - 1, q) - at(Rh(), j - 1, q)) + (at(Bh(), j + 1, q) - at(Rh(), j + 1, q));
+        const A hsum =
+            (at(Bh(), j, q - 1 + o) - at(Rh(), j, q - 1 + o)) + (at(Bh(), j, q + o) - at(Rh(), j, q + o));
         const A bmr = (vsum & d) | (hsum & ~d);
         // Blue at a red site, red at a blue one.
         const A other = clampVector<L>(s + ((red ? bmr : -bmr) >> 1));
         const A sr = red ? s : other, sg = s - at(dd, j, q), sb = red ? other : s;
-        const A gr = at(Rh, j, q), gg = at(Gx, j, q), gb = at(Bh, j, q);
+        const A gr = at(Rh(), j, q), gg = at(Gx, j, q), gb = at(Bh(), j, q);
         if constexpr (first) r1 = sr, g1 = sg, b1 = sb, r2 = gr, g2 = gg, b2 = gb;
         else r1 = gr, g1 = gg, b1 = gb, r2 = sr, g2 = sg, b2 = sb;
     }
