@@ -655,7 +655,7 @@ void launchInverseDCTChannel(uint8_t* plane, uint32_t planeHeight, uint32_t plan
             uint64_t mcu() const { return rowMcu + qh; }
             uint32_t blk() const { return rowBlk + qm; }
         };
-        constexpr uint64_t kAhead = 6;  // the block whose coefficients are asked for
+        constexpr uint64_t kAhead = 16;  // the block whose coefficients are asked for
         const uint64_t g1 = std::min<uint64_t>(g0 + 32, blocks);
         Cursor c, n;
         c.at(g0, blockCols, v, h, mcuCols);
@@ -755,10 +755,12 @@ void launchColorTransform(uint8_t* dst, const uint8_t* planes, uint32_t height, 
             for (uint32_t r = 0; r < rows; ++r) {
                 alignas(16) uint8_t span[32 * 8 * bpp + 16];
                 const uint8_t* src = planes + uint64_t(y0 + r) * pp;
-                // The next row's spans of the three planes.
-                if (r + 1 < rows)
-                    for (uint32_t x = x0; x < x1; x += 64)
-                        for (uint64_t q = 0; q < 3; ++q) __builtin_prefetch(src + pp + q * planeBytes + x);
+                // The row's spans of the three planes for the thread block
+                // after this one, which follows it along the block row: asked
+                // for a whole tile ahead, as short rows give the processor's
+                // own prefetch too little to go on.
+                for (uint32_t x = x1; x < x1 + 256 && x < pp; x += 64)
+                    for (uint64_t q = 0; q < 3; ++q) __builtin_prefetch(src + q * planeBytes + x);
                 uint8_t* row = dst + uint64_t(y0 + r) * pitch + uint64_t(x0) * bpp;
                 // Pixels [x0, xs) and [xe, x1) go through span, [xs, xe) straight
                 // to the output: whole 16-pixel groups from a 16-byte boundary.
