@@ -197,9 +197,11 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
         pass(std::integral_constant<int, 1>{});
     };
 
-    // Multiscale gradients.
+    // Multiscale gradients, and where both lie under the flatness threshold
+    // (a lane mask).
     alignas(32) float gh[2][FH][FS], gv[2][FH][FS];
-    const float inv28 = 1.0f / 28.0f;
+    alignas(32) int32_t low[2][FH][FS];
+    const float inv28 = 1.0f / 28.0f, th = 0.7f;
     bothParities([&](auto P) ORVA_BODY_INLINE {
         constexpr int p = decltype(P)::value;
         for (int j = 0; j < FH; ++j)
@@ -213,10 +215,13 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
                                  4.0f * (r(integral_constant<int, 3>{}) - r(integral_constant<int, -3>{})) -
                                  2.0f * (r(integral_constant<int, 4>{}) - r(integral_constant<int, -4>{})) +
                                  (r(integral_constant<int, 5>{}) - r(integral_constant<int, -5>{}));
-                storeVector(&gh[p][j][m], absf(h) * inv28);
+                const vf32x8 gH = absf(h) * inv28;
+                storeVector(&gh[p][j][m], gH);
                 const vf32x8 v = 14.0f * (c(1) - c(-1)) - 8.0f * (c(2) - c(-2)) + 4.0f * (c(3) - c(-3)) -
                                  2.0f * (c(4) - c(-4)) + (c(5) - c(-5));
-                storeVector(&gv[p][j][m], absf(v) * inv28);
+                const vf32x8 gV = absf(v) * inv28;
+                storeVector(&gv[p][j][m], gV);
+                storeVector(&low[p][j][m], (gH < th) & (gV < th));
             });
     });
 
@@ -281,13 +286,17 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
                 auto r = [&](auto k) ORVA_BODY_INLINE { return lda<p + 7 + decltype(k)::value>(s, j + 7, m); };
                 auto c = [&](int k) ORVA_BODY_INLINE { return lda<p + 7>(s, j + 7 + k, m); };
                 using std::integral_constant;
+                // The samples are integers below 2^16 and every coefficient a
+                // multiple of 1/16, so every partial sum of these estimates
+                // is a multiple of 1/16 below 2^18: exact in a float, in any
+                // order.  The symmetric pairs are therefore added first.
                 const vf32x8 eh = quantiseLanes<depth>(
-                    0.0625f * r(integral_constant<int, -3>{}) + 0.4375f * r(integral_constant<int, -1>{}) +
-                    0.4375f * r(integral_constant<int, 1>{}) + 0.0625f * r(integral_constant<int, 3>{}) +
-                    0.5f * r(integral_constant<int, 0>{}) - 0.25f * r(integral_constant<int, -2>{}) -
-                    0.25f * r(integral_constant<int, 2>{}));
-                const vf32x8 ev = quantiseLanes<depth>(0.0625f * c(-3) + 0.4375f * c(-1) + 0.4375f * c(1) +
-                                                       0.0625f * c(3) + 0.5f * c(0) - 0.25f * c(-2) - 0.25f * c(2));
+                    0.0625f * (r(integral_constant<int, -3>{}) + r(integral_constant<int, 3>{})) +
+                    0.4375f * (r(integral_constant<int, -1>{}) + r(integral_constant<int, 1>{})) +
+                    0.5f * r(integral_constant<int, 0>{}) -
+                    0.25f * (r(integral_constant<int, -2>{}) + r(integral_constant<int, 2>{})));
+                const vf32x8 ev = quantiseLanes<depth>(0.0625f * (c(-3) + c(3)) + 0.4375f * (c(-1) + c(1)) +
+                                                       0.5f * c(0) - 0.25f * (c(-2) + c(2)));
                 const vf32x8 sh = ldf(&boxH[p][j][m]), sv = ldf(&boxV[p][j][m]);
                 const vf32x8 wh = 1.0f / (sh * sh * sh + kEps);
                 const vf32x8 wv = 1.0f / (sv * sv * sv + kEps);
@@ -353,12 +362,15 @@ inline ORVA_BODY_INLINE void mgStage1Block(const MGStage1Args& a, const Mirrored
                 const vf32x8 wE = 1.0f / (east * east + kEps);
                 const vf32x8 wN = 1.0f / (north * north + kEps);
                 const vf32x8 wS = 1.0f / (south * south + kEps);
-                const float th = 0.7f;
-                const vi32x8 flat =
-                    (lda<sp + 4>(gh, fj, t) < th) & (lda<sp + 4>(gv, fj, t) < th) & (lda<sp + 3>(gh, fj, t) < th) &
-                    (lda<sp + 3>(gv, fj, t) < th) & (lda<sp + 5>(gh, fj, t) < th) & (lda<sp + 5>(gv, fj, t) < th) &
-                    (lda<sp + 4>(gh, fj - 1, t) < th) & (lda<sp + 4>(gv, fj - 1, t) < th) &
-                    (lda<sp + 4>(gh, fj + 1, t) < th) & (lda<sp + 4>(gv, fj + 1, t) < th);
+                auto lowAt = [&](auto K, int row) ORVA_BODY_INLINE {
+                    return loadVector<vi32x8>(at<decltype(K)::value>(low, row, t));
+                };
+                using std::integral_constant;
+                const vi32x8 flat = lowAt(integral_constant<int, sp + 4>{}, fj) &
+                                    lowAt(integral_constant<int, sp + 3>{}, fj) &
+                                    lowAt(integral_constant<int, sp + 5>{}, fj) &
+                                    lowAt(integral_constant<int, sp + 4>{}, fj - 1) &
+                                    lowAt(integral_constant<int, sp + 4>{}, fj + 1);
                 const vf32x8 sL = lda<sp + 8>(s, j + 7, t), sC = lda<sp + 9>(s, j + 7, t),
                              sR = lda<sp + 10>(s, j + 7, t);
                 const vf32x8 sU = lda<sp + 9>(s, j + 6, t), sD = lda<sp + 9>(s, j + 8, t);
