@@ -137,18 +137,28 @@ struct MalvarKernel {
     uint64_t dstPitch;  // bytes
     uint32_t W, H;
     MirroredImage<uint8_t> image;  // the padded source as the block reads it
-    void operator()(const gpurt::BlockIdx& b) const {
+    // count blocks of grid row first.blockIdx.y from first.blockIdx.x on,
+    // each on its own; a run whose blocks stream their output ends with one
+    // fence.
+    void operator()(const gpurt::BlockIdx& first, unsigned count) const {
         runForCpuVariant([&](auto avx2) ORVA_BODY_INLINE {
             constexpr bool v = decltype(avx2)::value;
             const int s = streams(v);
-            if (s == 0) body<v, 0>(b.blockIdx.x, b.blockIdx.y);
-            else if (v && s == 32) body<v, v ? 32 : 16>(b.blockIdx.x, b.blockIdx.y);
-            else body<v, 16>(b.blockIdx.x, b.blockIdx.y);
+            const uint32_t bx = first.blockIdx.x, by = first.blockIdx.y;
+            if (s == 0) {
+                for (unsigned i = 0; i < count; ++i) body<v, 0>(bx + i, by);
+                return;
+            }
+            if (v && s == 32)
+                for (unsigned i = 0; i < count; ++i) body<v, v ? 32 : 16>(bx + i, by);
+            else
+                for (unsigned i = 0; i < count; ++i) body<v, 16>(bx + i, by);
+            streamFence();
         });
     }
     // The AVX2 body (avx2) leaves the clamps to the saturating byte pack;
     // whole vectors in the row go to the destination with streamBytes
-    // streaming stores (0: ordinary stores).
+    // streaming stores (0: ordinary stores; otherwise a fence follows).
     template <bool avx2, int streamBytes>
     ORVA_BODY_INLINE inline void body(uint32_t bx, uint32_t by) const {
         const uint32_t X0 = step * bx;
@@ -181,7 +191,6 @@ struct MalvarKernel {
             if (done < bytes) std::memcpy(d + done, line + done, bytes - done);
         };
         hqliBlock<uint8_t, x, C, step, int(blockRows)>(image, y, X0, int64_t(blockRows) * by - y, writeRow);
-        if constexpr (streamBytes != 0) streamFence();
     }
     // Large frames with 16-byte aligned rows: 0 (ordinary stores), 16 or,
     // for the AVX2 body and 32-byte aligned rows, 32.
@@ -208,12 +217,17 @@ struct MalvarKernel16 {
     uint64_t dstPitch;  // samples
     uint32_t W, H;
     MirroredImage<uint16_t> image;  // the padded source as the block reads it
-    void operator()(const gpurt::BlockIdx& b) const {
-        runForCpu([&]() ORVA_BODY_INLINE { body(b.blockIdx.x, b.blockIdx.y); });
+    // count blocks of grid row first.blockIdx.y from first.blockIdx.x on;
+    // a run whose blocks stream their output ends with one fence.
+    void operator()(const gpurt::BlockIdx& first, unsigned count) const {
+        runForCpu([&]() ORVA_BODY_INLINE {
+            const bool stream = streams();
+            for (unsigned i = 0; i < count; ++i) body(first.blockIdx.x + i, first.blockIdx.y, stream);
+            if (stream) streamFence();
+        });
     }
-    ORVA_BODY_INLINE inline void body(uint32_t bx, uint32_t by) const {
+    ORVA_BODY_INLINE inline void body(uint32_t bx, uint32_t by, bool stream) const {
         const uint32_t X0 = step * bx;
-        const bool stream = streams();
         auto writeRow = [&](uint32_t Y, int n, bool full, const uint16_t* const* rows, bool redRow) ORVA_BODY_INLINE {
             const uint64_t at = uint64_t(Y) * dstPitch + X0;
             uint16_t* d[3] = {red + at, green + at, blue + at};
@@ -244,7 +258,6 @@ struct MalvarKernel16 {
             }
         };
         hqliBlock<uint16_t, x, C, step, int(blockRows)>(image, y, X0, int64_t(blockRows) * by - y, writeRow);
-        if (stream) streamFence();
     }
     // Large frames with 16-byte aligned rows in all three planes.
     bool streams() const {
@@ -266,6 +279,15 @@ struct MalvarLaunch {
 
 constexpr const char* kMalvarLabel = "GPUMalvarDebayer";
 
+// launchBlockKernel for bodies that take runs of blocks along grid x:
+// body(first, count) writes the output of count blocks from first.
+template <class Body>
+void launchBlockRunKernel(const char* label, gpurt::Dim3 grid, gpurt::Dim3 block, size_t sharedBytes,
+                          const Body& body) {
+    gpurt::launchPerBlockRun(gpurt::LaunchConfig{grid, block, sharedBytes, globalStream(), label}, body);
+    checkKernelLaunch(label);
+}
+
 template <uint32_t format, uint32_t x, uint32_t y, class S>
 void launchMalvar(const MalvarLaunch<S>& p) {
     const gpurt::Dim3 block(128, 1, 1);
@@ -274,7 +296,7 @@ void launchMalvar(const MalvarLaunch<S>& p) {
         const gpurt::Dim3 grid(divUp(p.src.width - 4, K::step), divUp(p.src.height - 4, 8));
         K k{reinterpret_cast<const uint32_t*>(p.src.data), p.src.pitch, p.dst.data, p.dst.pitch,
             p.src.width, p.src.height, p.image};
-        launchBlockKernel(kMalvarLabel, grid, block, 4144, k);
+        launchBlockRunKernel(kMalvarLabel, grid, block, 4144, k);
     } else {
         using K = MalvarKernel16<64, 16, x, y, 2, format>;
         const gpurt::Dim3 grid(divUp(p.src.width - 4, K::step), divUp(p.src.height - 4, 16));
@@ -287,7 +309,7 @@ void launchMalvar(const MalvarLaunch<S>& p) {
             p.src.width,
             p.src.height,
             p.image};
-        launchBlockKernel(kMalvarLabel, grid, block, 4256, k);
+        launchBlockRunKernel(kMalvarLabel, grid, block, 4256, k);
     }
 }
 
