@@ -110,19 +110,24 @@ TEST(Debayer, FullSizeSmoothSceneMatchesReference) {
 
 // Frames of several megabytes of output are written with streaming stores
 // (rows that start on 16-byte boundaries); also for patterns whose red
-// column is odd, which are written through a line.
+// column is odd, which are written through a line.  HQLI 8-bit rows that
+// start on 32-byte boundaries (width 1408) take whole-vector streaming
+// stores where the processor has AVX2, the others (1424) 16-byte ones.
 TEST(Debayer, LargeFramesMatchReference) {
-    const int w = 1408, h = 1000;
-    for (orvaDebayerType_t type : {ORVA_HQLI, ORVA_DFPD})
+    struct Case { orvaDebayerType_t type; int w; };
+    const Case cases[] = {{ORVA_HQLI, 1408}, {ORVA_DFPD, 1408}, {ORVA_HQLI, 1424}};
+    const int h = 1000;
+    for (const Case& c : cases)
         for (uint32_t format : {0u, 4u})
             for (int pattern : {1, 4}) {
                 const int L = maxValueOf(format);
-                const Image m = dbref::noise(w, h, L, unsigned(7 + pattern + format));
-                const dbtest::Run r = demosaic(type, format, w, h, pattern, m);
+                const Image m = dbref::noise(c.w, h, L, unsigned(7 + pattern + format));
+                const dbtest::Run r = demosaic(c.type, format, c.w, h, pattern, m);
                 ASSERT_EQ(ORVA_OK, r.transform);
                 std::string first;
-                EXPECT_EQ(0u, dbtest::mismatches(r.out, reference(type, m, pattern, L), &first))
-                    << typeName(type) << " format " << format << " pattern " << pattern << " " << first;
+                EXPECT_EQ(0u, dbtest::mismatches(r.out, reference(c.type, m, pattern, L), &first))
+                    << typeName(c.type) << " format " << format << " pattern " << pattern << " width " << c.w << " "
+                    << first;
             }
 }
 
@@ -378,19 +383,19 @@ TEST(Debayer, SourceEndingAtItsDeviceBlockIsReadWithinIt) {
 // The bodies built for processors without AVX2 give the same images as the
 // vector bodies: each matches the scalar reference.  The frame holds
 // several of the blocks' strips in both directions, the last of each cut
-// by the image's edge.
+// by the image's edge; the larger one is written with streaming stores.
 TEST(Debayer, BaselineBodiesMatchReference) {
     struct Baseline {
         Baseline() { forceBaselineCpu(true); }
         ~Baseline() { forceBaselineCpu(false); }
     } baseline;
-    struct Case { orvaDebayerType_t type; uint32_t format; };
-    const Case cases[] = {{ORVA_HQLI, 0}, {ORVA_HQLI, 2}, {ORVA_DFPD, 0}, {ORVA_DFPD, 2}, {ORVA_DFPD, 4}};
-    const int w = 1100, h = 150;
+    struct Case { orvaDebayerType_t type; uint32_t format; int w, h; };
+    const Case cases[] = {{ORVA_HQLI, 0, 1100, 150}, {ORVA_HQLI, 2, 1100, 150}, {ORVA_DFPD, 0, 1100, 150},
+                          {ORVA_DFPD, 2, 1100, 150}, {ORVA_DFPD, 4, 1100, 150}, {ORVA_HQLI, 0, 1408, 1000}};
     for (const Case& c : cases)
         for (int pattern : {1, 2, 3, 4}) {
-            const Image m = dbref::noise(w, h, maxValueOf(c.format), unsigned(31 * pattern + c.format));
-            expectMatchesReference(c.type, c.format, pattern, m, demosaic(c.type, c.format, w, h, pattern, m));
+            const Image m = dbref::noise(c.w, c.h, maxValueOf(c.format), unsigned(31 * pattern + c.format));
+            expectMatchesReference(c.type, c.format, pattern, m, demosaic(c.type, c.format, c.w, c.h, pattern, m));
         }
 }
 
