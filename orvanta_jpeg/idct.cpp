@@ -575,11 +575,13 @@ __attribute__((target("avx2"))) void channelBlock8(const int16_t* coef, int16_t 
     const __m256 hi = _mm256_set1_ps(256.0f), half = _mm256_set1_ps(0.5f);
     __m256 x[8];
     inverseDct8<true>(coef, dc, factor, x);
-    __m256i i[8];
-    for (int c = 0; c < 8; ++c) i[c] = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_min_ps(x[c], hi), half));
+#define ORVA_ROUND_COLUMN(c) _mm256_cvttps_epi32(_mm256_add_ps(_mm256_min_ps(x[c], hi), half))
     // Lane 0: columns c, c + 1 of rows 0-3; lane 1: of rows 4-7.
-    const __m256i p01 = _mm256_packs_epi32(i[0], i[1]), p23 = _mm256_packs_epi32(i[2], i[3]);
-    const __m256i p45 = _mm256_packs_epi32(i[4], i[5]), p67 = _mm256_packs_epi32(i[6], i[7]);
+    const __m256i p01 = _mm256_packs_epi32(ORVA_ROUND_COLUMN(0), ORVA_ROUND_COLUMN(1));
+    const __m256i p23 = _mm256_packs_epi32(ORVA_ROUND_COLUMN(2), ORVA_ROUND_COLUMN(3));
+    const __m256i p45 = _mm256_packs_epi32(ORVA_ROUND_COLUMN(4), ORVA_ROUND_COLUMN(5));
+    const __m256i p67 = _mm256_packs_epi32(ORVA_ROUND_COLUMN(6), ORVA_ROUND_COLUMN(7));
+#undef ORVA_ROUND_COLUMN
     // Bytes 4 c + r of each lane: columns 0-3 (q0) and 4-7 (q1).
     const __m256i m = _mm256_load_si256(reinterpret_cast<const __m256i*>(kTranspose4x4Bytes.m));
     const __m256i q0 = _mm256_shuffle_epi8(_mm256_packus_epi16(p01, p23), m);
