@@ -225,6 +225,22 @@ inline void storeBlock(int16_t* dst, const int16_t* blk) {
     }
 }
 
+// storeBlock and the clearing of the staging blocks 32 bytes at a time.
+__attribute__((target("avx2"))) void storeBlocksAvx2(int16_t* dst, int16_t* blk, uint64_t blocks) {
+    for (uint64_t p = 0; p < blocks; ++p) {
+        int16_t* d = dst + p * 64;
+        __m256i* s = reinterpret_cast<__m256i*>(blk + p * 64);
+        if ((reinterpret_cast<uintptr_t>(d) & 31) == 0) {
+            for (int k = 0; k < 4; ++k) _mm256_stream_si256(reinterpret_cast<__m256i*>(d) + k, _mm256_load_si256(s + k));
+        } else {
+            std::memcpy(d, s, 128);
+        }
+    }
+}
+__attribute__((target("avx2"))) void clearBlocksAvx2(int16_t* blk, uint64_t slots) {
+    for (uint64_t k = 0; k < slots; k += 16) _mm256_store_si256(reinterpret_cast<__m256i*>(blk + k), _mm256_setzero_si256());
+}
+
 // Bit reader of one segment: bits at or past end read as 0 and count as missing.
 struct SegmentReader {
     const uint8_t* p;
@@ -574,23 +590,32 @@ void launchRleDecode(uint32_t components, int16_t* coefficients, int16_t* dcPlan
     uint64_t blocksPerMcu = 0;
     for (uint32_t i = 0; i < components; ++i) blocksPerMcu += scan.blocks[i];
     if (blocksPerMcu > kMaxBlocksPerMcu) orvaRaise(ORVA_INTERNAL_ERROR, "RleDecode", 1);
+    // Staging cleared and written out 32 bytes at a time where the processor
+    // has AVX2 (asked at every launch).
+    const bool avx2 = cpuHasAvx2();
     launchLabelled("RleDecodeKernel", "RLE", foldedGrid((mcuCount + 127) / 128), 128, [=](const gpurt::BlockIdx& b) {
         const uint64_t m0 = foldedBlockIndex(b) * 128;
         const uint64_t m1 = std::min<uint64_t>(m0 + 128, mcuCount);
         const uint64_t mcuSlots = blocksPerMcu * 64;
         // Two MCUs of blocks: one MCU is written out while the next one is
         // decoded, so that its stores have left the core before it is read.
-        alignas(16) int16_t blocks[2][kMaxBlocksPerMcu * 64];
+        alignas(32) int16_t blocks[2][kMaxBlocksPerMcu * 64];
         auto writeOut = [&](uint64_t m) {
-            const int16_t* src = blocks[m & 1];
+            int16_t* src = blocks[m & 1];
             int16_t* dst = coefficients + m * mcuSlots;
-            for (uint64_t p = 0; p < blocksPerMcu; ++p) storeBlock(dst + p * 64, src + p * 64);
+            if (avx2)
+                storeBlocksAvx2(dst, src, blocksPerMcu);
+            else
+                for (uint64_t p = 0; p < blocksPerMcu; ++p) storeBlock(dst + p * 64, src + p * 64);
         };
         for (uint64_t m = m0; m < m1; ++m) {
             const rleToken_t* mcuTokens = tokens + m * mcuSlots;
             int16_t* cur = blocks[m & 1];
-            for (uint64_t k = 0; k < mcuSlots; k += 8)
-                _mm_store_si128(reinterpret_cast<__m128i*>(cur + k), _mm_setzero_si128());
+            if (avx2)
+                clearBlocksAvx2(cur, mcuSlots);
+            else
+                for (uint64_t k = 0; k < mcuSlots; k += 8)
+                    _mm_store_si128(reinterpret_cast<__m128i*>(cur + k), _mm_setzero_si128());
             for (uint32_t i = 0; i < components; ++i) {
                 const uint32_t k = (componentOrder >> (8 * i)) & 255;
                 for (uint32_t bk = 0; bk < scan.blocks[i]; ++bk) {
