@@ -122,12 +122,18 @@ ORVA_BODY_INLINE inline void forStarts(F&& f) {
 template <int W, int H, int S>
 ORVA_BODY_INLINE inline void loadByParity(const MirroredImage<uint16_t>& image, int64_t c0, int64_t r0,
                                           float (&f)[2][H][S]) {
-    static_assert(W % 2 == 0 && W / 2 <= S, "parity fields hold the window");
+    static_assert(W % 2 == 0 && W / 2 <= S && S % kLanes == 0, "parity fields hold the window");
     constexpr int Q = W / 16;  // whole 16-sample vectors of a row
     const bool columnsInside = image.columnsInside(c0, c0 + W);
     for (int j = 0; j < H; ++j) {
         const int64_t r = r0 + j;
         prefetchImageRows(image, r, r + 1, c0 + 64, 2 * W + 63);
+        // The cells past the whole vectors zeroed first: those of the window
+        // are written below.
+        for (int m = 8 * Q; m < S; m += kLanes) {
+            storeVector(&f[0][j][m], vf32x8{});
+            storeVector(&f[1][j][m], vf32x8{});
+        }
         if (columnsInside && image.rowInside(r)) {
             const uint16_t* row = image.at(c0, r);
             for (int q = 0; q < Q; ++q) {
@@ -157,7 +163,6 @@ ORVA_BODY_INLINE inline void loadByParity(const MirroredImage<uint16_t>& image, 
                 f[1][j][m] = t[2 * m + 1];
             }
         }
-        for (int m = W / 2; m < S; ++m) f[0][j][m] = f[1][j][m] = 0.0f;
     }
 }
 
@@ -443,9 +448,26 @@ inline ORVA_BODY_INLINE void mgStage2Interior(const MGStage2Args& a, const Mirro
     const uint16_t* gBp = reinterpret_cast<const uint16_t*>(a.greenAtBlue);
     const uint64_t gp = 2 * uint64_t(a.greenPitch);
     auto cell = [](int64_t v) ORVA_BODY_INLINE { return uint64_t((v + 2) >> 1); };
-    auto greens = [](const uint16_t* p) ORVA_BODY_INLINE {
-        return __builtin_convertvector(__builtin_convertvector(loadVector<vu16x8>(p), vi32x8), vf32x8);
-    };
+    // The greens at the red and blue sites of cell rows 16 by .. 16 by + 17,
+    // cells k0 .. k0 + 47, as floats: every row is read by up to three
+    // pixel rows of each stage below.
+    constexpr int GH = 18;
+    alignas(32) float greenRed[GH][CM], greenBlue[GH][CM];
+    const uint64_t c0 = uint64_t(16 * by);
+    for (int i = 0; i < GH; ++i) {
+        const uint16_t* rp = gRp + (c0 + i) * gp + k0;
+        const uint16_t* bp = gBp + (c0 + i) * gp + k0;
+        __builtin_prefetch(rp + 64);
+        __builtin_prefetch(bp + 64);
+        for (int m = 0; m < CM; m += kLanes) {
+            auto f = [](const uint16_t* p) ORVA_BODY_INLINE {
+                return __builtin_convertvector(__builtin_convertvector(loadVector<vu16x8>(p), vi32x8), vf32x8);
+            };
+            storeVector(&greenRed[i][m], f(rp + m));
+            storeVector(&greenBlue[i][m], f(bp + m));
+        }
+    }
+    auto greens = [](const float* p) ORVA_BODY_INLINE { return ldf(p); };
 
     // Red at the blue sites and blue at the red sites of rows Y0 - 1 ..
     // Y0 + 32, columns X0 - 1 .. X0 + 64: O[j][m], j the staged row, for the
@@ -461,9 +483,9 @@ inline ORVA_BODY_INLINE void mgStage2Interior(const MGStage2Args& a, const Mirro
         const float* hE = a.horizontalWeight[idx + 2] + c * a.horizontalPitch + k0;
         const float* vN = a.verticalWeight[idx] + c * a.verticalPitch + k0;
         const float* vS = a.verticalWeight[idx + 2] + c * a.verticalPitch + k0;
-        const uint16_t* own = (red ? gRp : gBp) + c * gp + k0;
-        const uint16_t* up = (red ? gBp : gRp) + cell(y - 1) * gp + k0;
-        const uint16_t* down = (red ? gBp : gRp) + cell(y + 1) * gp + k0;
+        const float* own = (red ? greenRed : greenBlue)[c - c0];
+        const float* up = (red ? greenBlue : greenRed)[cell(y - 1) - c0];
+        const float* down = (red ? greenBlue : greenRed)[cell(y + 1) - c0];
         // The sites from X0 - 1: cells from 1 - sp; the diagonal sites of the
         // other colour lie in cells m + sp - 1 and m + sp.
         // What the next block along the grid row reads of these rows: cells
@@ -472,7 +494,6 @@ inline ORVA_BODY_INLINE void mgStage2Interior(const MGStage2Args& a, const Mirro
             __builtin_prefetch(q + 48);
             __builtin_prefetch(q + 64);
         }
-        for (const uint16_t* q : {own, up, down}) __builtin_prefetch(q + 64);
         for (int m = 1 - sp; m < 1 - sp + 40; m += kLanes) {
             const vf32x8 wW = ldf(hW + m), wE = ldf(hE + m), wN = ldf(vN + m), wS = ldf(vS + m);
             const vf32x8 r = 1.0f / (2.0f * wW + 2.0f * wE + 2.0f * wN + 2.0f * wS);
@@ -504,9 +525,9 @@ inline ORVA_BODY_INLINE void mgStage2Interior(const MGStage2Args& a, const Mirro
         const uint64_t c = cell(y);
         const float* wH = a.greenSiteWeight[top ? 0 : 1] + c * a.greenSitePitch + k0;
         const float* wV = a.greenSiteWeight[top ? 2 : 3] + c * a.greenSitePitch + k0;
-        const uint16_t* gRow = (redRow ? gRp : gBp) + c * gp + k0;
-        const uint16_t* gUp = (redRow ? gBp : gRp) + cell(y - 1) * gp + k0;
-        const uint16_t* gDown = (redRow ? gBp : gRp) + cell(y + 1) * gp + k0;
+        const float* gRow = (redRow ? greenRed : greenBlue)[c - c0];
+        const float* gUp = (redRow ? greenBlue : greenRed)[cell(y - 1) - c0];
+        const float* gDown = (redRow ? greenBlue : greenRed)[cell(y + 1) - c0];
         uint16_t* rd = redPlane + uint64_t(y) * dp + uint64_t(X0);
         uint16_t* bl = bluePlane + uint64_t(y) * dp + uint64_t(X0);
         // The next block's weights of the row: cells 33 .. 64.
