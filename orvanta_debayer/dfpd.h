@@ -92,6 +92,9 @@ struct DfpdPairTile {
     E (&Bh())[TR][RW] { return CV; }
     const E (&Rh() const)[TR][RW] { return CH; }
     const E (&Bh() const)[TR][RW] { return CV; }
+    // Blue less red at the greens, in the place of hH.
+    E (&BmR())[TR][RW] { return hH; }
+    const E (&BmR() const)[TR][RW] { return hH; }
 
     bool redRow(int j) const { return ((ty0 + j) & 1) == 0; }
     bool siteFirst(int j) const {
@@ -219,19 +222,23 @@ struct DfpdPairTile {
     }
 
     // Red and blue at the greens: half the sum of the differences of the two
-    // sites beside (hor) and above and below (ver) added to the sample.
+    // sites beside (hor) and above and below (ver) added to the sample; and
+    // blue less red there, which the output sums around each site.
     ORVA_BODY_INLINE void hats(int j0, int j1) {
         for (int j = j0; j < j1; ++j) {
             edges(Rh(), j);
             edges(Bh(), j);
+            edges(BmR(), j);
             byKind(j, [&](auto first, auto red) ORVA_BODY_INLINE {
                 constexpr int o = decltype(first)::value ? 0 : 1;
                 for (int q = 0; q < TP; q += N) {
                     const A g = at(Gx, j, q);
                     const A hor = (at(dd, j, q - o) + at(dd, j, q + 1 - o)) >> 1;
                     const A ver = (at(dd, j - 1, q) + at(dd, j + 1, q)) >> 1;
-                    put(Rh(), j, q, clampVector<L>(g + (red ? hor : ver)));
-                    put(Bh(), j, q, clampVector<L>(g + (red ? ver : hor)));
+                    const A r = clampVector<L>(g + (red ? hor : ver)), b = clampVector<L>(g + (red ? ver : hor));
+                    put(Rh(), j, q, r);
+                    put(Bh(), j, q, b);
+                    put(BmR(), j, q, b - r);
                 }
             });
         }
@@ -243,9 +250,8 @@ struct DfpdPairTile {
     ORVA_BODY_INLINE void output(int j, int q, A& r1, A& g1, A& b1, A& r2, A& g2, A& b2) const {
         constexpr int o = first ? 0 : 1;
         const A s = at(Sx, j, q), d = at(dm, j, q);
-        const A vsum = (at(Bh(), j - 1, q) - at(Rh(), j - 1, q)) + (at(Bh(), j + 1, q) - at(Rh(), j + 1, q));
-        const A hsum =
-            (at(Bh(), j, q - 1 + o) - at(Rh(), j, q - 1 + o)) + (at(Bh(), j, q + o) - at(Rh(), j, q + o));
+        const A vsum = at(BmR(), j - 1, q) + at(BmR(), j + 1, q);
+        const A hsum = at(BmR(), j, q - 1 + o) + at(BmR(), j, q + o);
         const A bmr = (vsum & d) | (hsum & ~d);
         // Blue at a red site, red at a blue one.
         const A other = clampVector<L>(s + ((red ? bmr : -bmr) >> 1));
