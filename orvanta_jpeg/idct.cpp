@@ -686,6 +686,28 @@ void launchInverseDCTChannel(uint8_t* plane, uint32_t planeHeight, uint32_t plan
     }, "DctInverse", 173);
 }
 
+namespace {
+// groups x 8 chroma bytes doubled into 16 x groups bytes at d (16-byte
+// aligned), past the caches: 32 bytes at a time from a 32-byte boundary.
+__attribute__((target("avx2"))) void doubleRunAvx2(uint8_t* d, const uint8_t* src, uint32_t groups) {
+    uint32_t g = 0;
+    if (reinterpret_cast<uintptr_t>(d) & 31) {
+        const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(c, c));
+        g = 1;
+    }
+    for (; g + 2 <= groups; g += 2) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 8 * g));
+        const __m256i x = _mm256_permute4x64_epi64(_mm256_castsi128_si256(c), 0x50);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(d + 16 * g), _mm256_unpacklo_epi8(x, x));
+    }
+    if (g < groups) {
+        const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 8 * g));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d + 16 * g), _mm_unpacklo_epi8(c, c));
+    }
+}
+}  // namespace
+
 void launchChromaReconstruction(uint32_t jpegFmt, uint8_t* full, const uint8_t* chroma, uint32_t fullHeight,
                                 uint32_t fullWidth, uint32_t fullPitch, uint32_t chromaHeight, uint32_t chromaWidth,
                                 uint32_t chromaPitch) {
@@ -696,34 +718,46 @@ void launchChromaReconstruction(uint32_t jpegFmt, uint8_t* full, const uint8_t* 
     const uint64_t groups = uint64_t(groupsPerRow) * chromaHeight;
     const uint64_t blocks = (uint64_t(chromaHeight) * chromaWidth + 255) / 256;
     const char* kernel = jpegFmt == 3 ? "ChromaReconstructionKernel<3>" : "ChromaReconstructionKernel<2>";
+    // Whole rows of groups 32 output bytes at a time where the processor has
+    // AVX2 (asked at every launch).
+    const bool avx2 = cpuHasAvx2();
     launchStage(kernel, foldedGrid(blocks), gpurt::Dim3(256), [=](const gpurt::BlockIdx& b) {
         const uint64_t t0 = foldedBlockIndex(b) * 256;
         if (t0 >= groups) return;
-        // Row and group of the first group; the others follow without division.
-        uint32_t r = static_cast<uint32_t>(t0 / groupsPerRow);
-        uint32_t gx = static_cast<uint32_t>(t0 % groupsPerRow);
-        for (uint64_t t = t0; t < t0 + 256 && t < groups; ++t) {
-            const uint32_t x0 = gx * 8;
-            if (++gx == groupsPerRow) gx = 0;
-            const uint32_t rowOf = r;
-            if (gx == 0) ++r;
-            const uint8_t* src = chroma + uint64_t(rowOf) * chromaPitch + x0;
-            const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
-            const __m128i wide = _mm_unpacklo_epi8(c, c);
-            const uint32_t fx = 2 * x0;
-            if (fx >= fullWidth) continue;
-            const uint32_t n = std::min<uint32_t>(16, fullWidth - fx);
+        const uint64_t t1 = std::min<uint64_t>(t0 + 256, groups);
+        // The thread block's groups one run of a chroma row at a time.
+        for (uint64_t t = t0; t < t1;) {
+            const uint32_t r = static_cast<uint32_t>(t / groupsPerRow);
+            const uint32_t g0 = static_cast<uint32_t>(t % groupsPerRow);
+            const uint32_t g1 = static_cast<uint32_t>(std::min<uint64_t>(groupsPerRow, g0 + (t1 - t)));
+            t += g1 - g0;
+            const uint8_t* src = chroma + uint64_t(r) * chromaPitch;
+            // Groups whose 16 output bytes lie wholly inside the full row.
+            const uint32_t whole = std::min<uint32_t>(g1, fullWidth / 16);
             for (uint32_t k = 0; k < vf; ++k) {
-                const uint32_t fy = rowOf * vf + k;
+                const uint32_t fy = r * vf + k;
                 if (fy >= fullHeight) break;
-                uint8_t* d = full + uint64_t(fy) * fullPitch + fx;
-                if (n == 16 && (reinterpret_cast<uintptr_t>(d) & 15) == 0) {
-                    // The full plane is read back only by the colour stage.
-                    _mm_stream_si128(reinterpret_cast<__m128i*>(d), wide);
-                } else {
-                    alignas(16) uint8_t w[16];
-                    _mm_store_si128(reinterpret_cast<__m128i*>(w), wide);
-                    std::memcpy(d, w, n);
+                uint8_t* row = full + uint64_t(fy) * fullPitch;
+                uint32_t g = g0;
+                if (avx2 && whole > g0 && (reinterpret_cast<uintptr_t>(row + 16 * g0) & 15) == 0) {
+                    doubleRunAvx2(row + 16 * g0, src + 8 * g0, whole - g0);
+                    g = whole;
+                }
+                for (; g < g1; ++g) {
+                    const uint32_t fx = 16 * g;
+                    if (fx >= fullWidth) break;
+                    const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 8 * g));
+                    const __m128i wide = _mm_unpacklo_epi8(c, c);
+                    const uint32_t n = std::min<uint32_t>(16, fullWidth - fx);
+                    uint8_t* d = row + fx;
+                    if (n == 16 && (reinterpret_cast<uintptr_t>(d) & 15) == 0) {
+                        // The full plane is read back only by the colour stage.
+                        _mm_stream_si128(reinterpret_cast<__m128i*>(d), wide);
+                    } else {
+                        alignas(16) uint8_t w[16];
+                        _mm_store_si128(reinterpret_cast<__m128i*>(w), wide);
+                        std::memcpy(d, w, n);
+                    }
                 }
             }
         }
