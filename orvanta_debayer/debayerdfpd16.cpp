@@ -128,10 +128,13 @@ struct MenonGpuRgbKernel16 {
         prefetchImageRows(view, t.ty0 + j0 - 2, std::min<int64_t>(t.ty0 + j1 + 2, view.H), t.tx0 + 2 * TP, 129);
         t.load(view, j0 - 2, j1 + 2);
 
-        // Chosen differences and directions of the sites from the planes: the
-        // site of pair q in a row of cells is cell column 32 bx - 3 + q.
+        // Chosen differences of the sites from the planes, and their
+        // directions as bits, bit q for pair q: the site of pair q in a row
+        // of cells is cell column 32 bx - 3 + q.
         constexpr int qa = 0, qb = TP;
+        static_assert(qb - qa <= 56, "the directions of a row from one load");
         const int64_t cj0 = 32 * bx - 3;
+        uint64_t directions[TR];
         for (int j = j0 - 2; j < j1 + 2; ++j) {
             const int64_t n = t.ty0 + j;
             const bool red = (n & 1) == 0;
@@ -141,29 +144,28 @@ struct MenonGpuRgbKernel16 {
             const uint16_t* gRow = g.data + ci * g.pitch;
             const uint8_t* dRow = dv.data + ci * dv.pitch;
             Tile::edges(t.dd, j);
-            Tile::edges(t.dm, j);
             // The next block's cells.
             __builtin_prefetch(gRow + cj0 + qb);
             __builtin_prefetch(gRow + cj0 + qb + 32);
             __builtin_prefetch(dRow + ((cj0 + qb) >> 3));
             const uint64_t cells = std::min(g.pitch, dv.pitch);
             if (cj0 + qa >= 0 && uint64_t(cj0 + qb) <= cells && uint64_t(((cj0 + qa) >> 3) + 8) <= dv.pitch) {
-                static_assert(qb - qa <= 56, "the directions of a row from one load");
-                const uint64_t bits = dfpdLoadBits(dRow + ((cj0 + qa) >> 3)) >> ((cj0 + qa) & 7);
+                directions[j] = dfpdLoadBits(dRow + ((cj0 + qa) >> 3)) >> ((cj0 + qa) & 7);
                 for (int q = qa; q < qb; q += Tile::N) {
                     const vi32x8 green = __builtin_convertvector(loadVector<vu16x8>(gRow + cj0 + q), vi32x8);
                     Tile::put(t.dd, j, q, Tile::at(t.Sx, j, q) - green);
-                    Tile::put(t.dm, j, q, dfpdBitLanes(uint32_t(bits >> (q - qa)) & 0xFF));
                 }
                 continue;
             }
+            uint64_t bits = 0;
             for (int q = qa; q < qb; ++q) {
                 const int64_t c = cj0 + q;
                 const bool inside = c >= 0 && uint64_t(c) < cells;
                 const int32_t green = inside ? gRow[c] : 0, d = inside ? (dRow[c >> 3] >> (c & 7)) & 1 : 0;
                 t.dd[j][q + Tile::N] = t.Sx[j][q + Tile::N] - green;
-                t.dm[j][q + Tile::N] = -d;
+                bits |= uint64_t(d) << (q - qa);
             }
+            directions[j] = bits;
         }
         t.hats(j0 - 1, j1 + 1);
 
@@ -178,7 +180,8 @@ struct MenonGpuRgbKernel16 {
             t.byKind(j, [&](auto first, auto red) ORVA_BODY_INLINE {
                 for (int q = kMargin; q < kMargin + 32; q += Tile::N) {
                     vi32x8 r1, g1, b1, r2, g2, b2;
-                    t.template output<decltype(first)::value, decltype(red)::value>(j, q, r1, g1, b1, r2, g2, b2);
+                    const vi32x8 d = dfpdBitLanes(uint32_t(directions[j] >> (q - qa)) & 0xFF);
+                    t.template output<decltype(first)::value, decltype(red)::value>(j, q, d, r1, g1, b1, r2, g2, b2);
                     auto pack = [](const vi32x8& lo, const vi32x8& hi) ORVA_BODY_INLINE {
                         return (vu32x8)lo | ((vu32x8)hi << 16);
                     };

@@ -18,7 +18,7 @@
 //   gradients: hH = |CH(s) - CH(s + 2)| along the row, hV along the column;
 //   classify: direction (mask, all ones: vertical) and the chosen colour
 //             difference dd = sample - chosen green;
-//   hats: red and blue at the green sites;
+//   hats: red and blue at the green sites, and blue less red;
 //   output: red, green and blue of the pairs of a row.
 #pragma once
 
@@ -248,8 +248,13 @@ struct DfpdPairTile {
     // from q of row j, of the kind byKind gives.
     template <bool first, bool red>
     ORVA_BODY_INLINE void output(int j, int q, A& r1, A& g1, A& b1, A& r2, A& g2, A& b2) const {
+        output<first, red>(j, q, at(dm, j, q), r1, g1, b1, r2, g2, b2);
+    }
+    // The same with the direction mask d of the N sites given.
+    template <bool first, bool red>
+    ORVA_BODY_INLINE void output(int j, int q, const A& d, A& r1, A& g1, A& b1, A& r2, A& g2, A& b2) const {
         constexpr int o = first ? 0 : 1;
-        const A s = at(Sx, j, q), d = at(dm, j, q);
+        const A s = at(Sx, j, q);
         const A vsum = at(BmR(), j - 1, q) + at(BmR(), j + 1, q);
         const A hsum = at(BmR(), j, q - 1 + o) + at(BmR(), j, q + o);
         const A bmr = (vsum & d) | (hsum & ~d);
