@@ -247,10 +247,11 @@ struct SegmentReader {
     uint64_t bytePos, endByte;
     uint64_t buf = 0;
     uint32_t nb = 0;
-    uint64_t pos, end;
+    uint64_t left;  // bits of the segment not yet read
 
     SegmentReader(const uint8_t* data, uint64_t startBit, uint64_t endBit)
-        : p(data), bytePos(startBit >> 3), endByte((endBit + 7) >> 3), pos(startBit), end(endBit) {
+        : p(data), bytePos(startBit >> 3), endByte((endBit + 7) >> 3),
+          left(endBit > startBit ? endBit - startBit : 0) {
         refill();
         const uint32_t skip = static_cast<uint32_t>(startBit & 7);
         buf <<= skip;
@@ -280,7 +281,7 @@ struct SegmentReader {
             }
         }
     }
-    uint64_t remaining() const { return pos < end ? end - pos : 0; }
+    uint64_t remaining() const { return left; }
     // Tops the window up to 56 bits or more without a branch.  Up to 16
     // bytes past the segment's end may be read (the unstuffed stream is
     // followed by the decoder's other buffers in its device space), but they
@@ -304,7 +305,7 @@ struct SegmentReader {
             if (bits > rem) return false;
             buf <<= bits;
             nb -= bits;
-            pos += bits;
+            left -= bits;
             symbol = e & 255;
             tok = e;
             return true;
@@ -322,7 +323,7 @@ struct SegmentReader {
             buf <<= size;
         }
         nb -= len + size;
-        pos += len + size;
+        left -= len + size;
         symbol = static_cast<uint32_t>(s);
         tok = symbol | (uint32_t(static_cast<uint16_t>(extendValueBits(raw, size))) << 8) | ((len + size) << 24);
         return true;
