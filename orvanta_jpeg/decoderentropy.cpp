@@ -295,8 +295,10 @@ struct SegmentReader {
         nb |= 56;
     }
     // One symbol and its value bits as a token; false on a decoding error.
+    // Refill false: the window holds 32 bits or more already.
+    template <bool Refill = true>
     inline __attribute__((always_inline)) bool token(const HuffmanDecodeTable& t, uint32_t& tok, uint32_t& symbol) {
-        refillAhead();
+        if constexpr (Refill) refillAhead();
         const uint64_t rem = remaining();
         // Short codes with their value bits: the token in one look-up.
         const uint32_t e = t.token[buf >> (64 - kHuffmanFastBits)];
@@ -563,17 +565,26 @@ void launchHuffmanDecode(uint32_t components, rleToken_t* tokens, decoderError_t
                             tok = 0;
                         }
                         t[0] = tok;
-                        uint32_t k = 1;
-                        for (uint32_t j = 1; j < 64; ++j) {
-                            if (!r.token(ac, tok, sym)) {
+                        uint32_t k = 1, j = 1;
+                        // One AC token at slot j; true when it ends the block.
+                        auto acToken = [&]() ORVA_BODY_INLINE {
+                            if (!r.token<false>(ac, tok, sym)) {
                                 failed = true;
                                 t[j] = 0;  // ends the block
-                                break;
+                                return true;
                             }
                             t[j] = tok;
-                            if (sym == 0) break;
+                            if (sym == 0) return true;
                             k += (sym >> 4) + 1;
-                            if (k >= 64) break;
+                            ++j;
+                            return k >= 64;
+                        };
+                        // Two tokens to a refill where the first leaves the
+                        // second's 32 bits (a code of up to 11 bits does).
+                        for (;;) {
+                            r.refillAhead();
+                            if (acToken()) break;
+                            if (r.nb >= 32 && acToken()) break;
                         }
                     }
                 }
