@@ -139,26 +139,32 @@ ORVA_BODY_INLINE inline V clampVector(const V& x) {
 // halves so that the three 16-byte pieces of output of each half take
 // every third word from one of them: word p of piece j of a half is a word
 // of a where p - j is 0 mod 3, of b where it is 1, of c where it is 2.
-// Stored as 96 bytes of RGB at d: 32-byte streaming stores (32-byte
-// aligned d) where streamBytes is 32, 16-byte ones (16-byte aligned d)
-// where it is 16, ordinary ones where it is 0; the halves are paired up in
-// output order.
-template <int streamBytes>
-ORVA_BODY_INLINE inline void storeRgbPieces(uint8_t* d, const vu16x16& A, const vu16x16& B, const vu16x16& C) {
-    auto put = [](uint8_t* p, const vu16x16& v) ORVA_BODY_INLINE {
-        if constexpr (streamBytes == 32) streamVector32Avx2(p, v);
-        else if constexpr (streamBytes == 16) streamVector(p, v);
-        else storeVector(p, v);
-    };
+// Gives the 96 bytes of RGB as out[0..2], the halves paired up in output
+// order.
+ORVA_BODY_INLINE inline void rgbPieces(const vu16x16& A, const vu16x16& B, const vu16x16& C, vu16x16 (&out)[3]) {
     const vu16x16 ab0 = __builtin_shufflevector(A, B, 0, 17, 2, 3, 20, 5, 6, 23, 8, 25, 10, 11, 28, 13, 14, 31);
     const vu16x16 p0 = __builtin_shufflevector(ab0, C, 0, 1, 18, 3, 4, 21, 6, 7, 8, 9, 26, 11, 12, 29, 14, 15);
     const vu16x16 ab1 = __builtin_shufflevector(A, B, 0, 1, 18, 3, 4, 21, 6, 7, 8, 9, 26, 11, 12, 29, 14, 15);
     const vu16x16 p1 = __builtin_shufflevector(ab1, C, 16, 1, 2, 19, 4, 5, 22, 7, 24, 9, 10, 27, 12, 13, 30, 15);
     const vu16x16 ab2 = __builtin_shufflevector(A, B, 16, 1, 2, 19, 4, 5, 22, 7, 24, 9, 10, 27, 12, 13, 30, 15);
     const vu16x16 p2 = __builtin_shufflevector(ab2, C, 0, 17, 2, 3, 20, 5, 6, 23, 8, 25, 10, 11, 28, 13, 14, 31);
-    put(d, __builtin_shufflevector(p0, p1, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23));
-    put(d + 32, __builtin_shufflevector(p2, p0, 0, 1, 2, 3, 4, 5, 6, 7, 24, 25, 26, 27, 28, 29, 30, 31));
-    put(d + 64, __builtin_shufflevector(p1, p2, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31));
+    out[0] = __builtin_shufflevector(p0, p1, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+    out[1] = __builtin_shufflevector(p2, p0, 0, 1, 2, 3, 4, 5, 6, 7, 24, 25, 26, 27, 28, 29, 30, 31);
+    out[2] = __builtin_shufflevector(p1, p2, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+}
+
+// rgbPieces stored at d: 32-byte streaming stores (32-byte aligned d)
+// where streamBytes is 32, 16-byte ones (16-byte aligned d) where it is
+// 16, ordinary ones where it is 0.
+template <int streamBytes>
+ORVA_BODY_INLINE inline void storeRgbPieces(uint8_t* d, const vu16x16& A, const vu16x16& B, const vu16x16& C) {
+    vu16x16 out[3];
+    rgbPieces(A, B, C, out);
+    for (int j = 0; j < 3; ++j) {
+        if constexpr (streamBytes == 32) streamVector32Avx2(d + 32 * j, out[j]);
+        else if constexpr (streamBytes == 16) streamVector(d + 32 * j, out[j]);
+        else storeVector(d + 32 * j, out[j]);
+    }
 }
 
 // Stores 16 pixel pairs as 96 bytes of RGB: the six bytes of pair k are the
@@ -173,13 +179,13 @@ ORVA_BODY_INLINE inline void storeRgbPairs(uint8_t* d, const vu16x16& a, const v
     storeRgbPieces<stream ? 16 : 0>(d, A, B, C);
 }
 
-// storeRgbPairs from 16 pixel pairs of values not yet clamped, in an AVX2
-// body: a byte pack saturates them to 0 .. 255 (as clamping would) and one
-// byte shuffle a vector both pairs the bytes and moves the words.
-template <int streamBytes>
-ORVA_BODY_INLINE inline void storeRgbPairsSaturatedAvx2(uint8_t* d, const vi16x16& r1, const vi16x16& g1,
-                                                        const vi16x16& b1, const vi16x16& r2,
-                                                        const vi16x16& g2, const vi16x16& b2) {
+// The 96 bytes of RGB of storeRgbPairs (as rgbPieces gives them) from 16
+// pixel pairs of values not yet clamped, in an AVX2 body: a byte pack
+// saturates them to 0 .. 255 (as clamping would) and one byte shuffle a
+// vector both pairs the bytes and moves the words.
+ORVA_BODY_INLINE inline void rgbPiecesSaturatedAvx2(const vi16x16& r1, const vi16x16& g1, const vi16x16& b1,
+                                                    const vi16x16& r2, const vi16x16& g2, const vi16x16& b2,
+                                                    vu16x16 (&out)[3]) {
     // Byte i of a half of the pack is lane i of the first vector, 8 + i of
     // the second: word p of A takes bytes w, 8 + w with w its word of a.
     vu8x32 a, b, c;
@@ -192,7 +198,7 @@ ORVA_BODY_INLINE inline void storeRgbPairsSaturatedAvx2(uint8_t* d, const vi16x1
                                              16, 24, 19, 27, 22, 30, 17, 25, 20, 28, 23, 31, 18, 26);
     const vu8x32 C = __builtin_shufflevector(c, c, 2, 10, 5, 13, 0, 8, 3, 11, 6, 14, 1, 9, 4, 12, 7, 15, 18, 26,
                                              21, 29, 16, 24, 19, 27, 22, 30, 17, 25, 20, 28, 23, 31);
-    storeRgbPieces<streamBytes>(d, (vu16x16)A, (vu16x16)B, (vu16x16)C);
+    rgbPieces((vu16x16)A, (vu16x16)B, (vu16x16)C, out);
 }
 
 // Column pairs of a row read as words of two samples, split into the first

@@ -137,6 +137,18 @@ struct MalvarKernel {
     uint64_t dstPitch;  // bytes
     uint32_t W, H;
     MirroredImage<uint8_t> image;  // the padded source as the block reads it
+    // The last 32 bytes a block streams into a row whose cache line the
+    // next block of the run begins: held back and streamed by the next block
+    // just before its first 32 bytes of the row, so that the line leaves the
+    // processor whole (rows that do not start on 64-byte boundaries).
+    struct Held {
+        vu16x16 v[blockRows];
+        uint8_t* at[blockRows] = {};
+        void flush() {
+            for (uint64_t i = 0; i < blockRows; ++i)
+                if (at[i]) streamVector32Avx2(at[i], v[i]), at[i] = nullptr;
+        }
+    };
     // count blocks of grid row first.blockIdx.y from first.blockIdx.x on,
     // each on its own; a run whose blocks stream their output ends with one
     // fence.
@@ -149,18 +161,27 @@ struct MalvarKernel {
                 for (unsigned i = 0; i < count; ++i) body<v, 0>(bx + i, by);
                 return;
             }
-            if (v && s == 32)
-                for (unsigned i = 0; i < count; ++i) body<v, v ? 32 : 16>(bx + i, by);
-            else
+            if (v && s == 32) {
+                Held held[2];  // by the previous block, by this one
+                for (unsigned i = 0; i < count; ++i) {
+                    Held& previous = held[i & 1];
+                    body<v, v ? 32 : 16>(bx + i, by, &previous, i + 1 < count ? &held[(i + 1) & 1] : nullptr);
+                    previous.flush();  // what the block did not take
+                }
+                held[count & 1].flush();
+            } else {
                 for (unsigned i = 0; i < count; ++i) body<v, 16>(bx + i, by);
+            }
             streamFence();
         });
     }
     // The AVX2 body (avx2) leaves the clamps to the saturating byte pack;
     // whole vectors in the row go to the destination with streamBytes
     // streaming stores (0: ordinary stores; otherwise a fence follows).
+    // With 32-byte ones the block streams the halves previous holds and
+    // holds its own in hold (if not null: a block follows in the run).
     template <bool avx2, int streamBytes>
-    ORVA_BODY_INLINE inline void body(uint32_t bx, uint32_t by) const {
+    ORVA_BODY_INLINE inline void body(uint32_t bx, uint32_t by, Held* previous = nullptr, Held* hold = nullptr) const {
         const uint32_t X0 = step * bx;
         auto writeRow = [&](uint32_t Y, int n, bool full, const uint8_t* const* rows, bool redRow) ORVA_BODY_INLINE {
             uint8_t* d = dst + uint64_t(Y) * dstPitch + uint64_t(X0) * 3;
@@ -172,11 +193,31 @@ struct MalvarKernel {
             constexpr int G = 2 * PairLanes<uint8_t>::pairs;
             const int pairs = full ? C / 2 : (n + G - 1) / G * (G / 2);
             const int straight = x == 0 ? (full ? C / 2 : n / G * (G / 2)) : 0;
+            const uint64_t slot = Y % blockRows;
+            bool holdLast = false;
+            if constexpr (avx2 && streamBytes == 32) {
+                if (previous->at[slot]) {
+                    streamVector32Avx2(previous->at[slot], previous->v[slot]);
+                    previous->at[slot] = nullptr;
+                }
+                holdLast = hold && straight > 0 && ((reinterpret_cast<uintptr_t>(d) + 6 * size_t(straight)) & 63) == 32;
+            }
             auto sink = [&](int k, const auto& r1, const auto& g1, const auto& b1, const auto& r2, const auto& g2,
                             const auto& b2) ORVA_BODY_INLINE {
                 if constexpr (avx2) {
-                    if (k >= straight) storeRgbPairsSaturatedAvx2<0>(line + 6 * k, r1, g1, b1, r2, g2, b2);
-                    else storeRgbPairsSaturatedAvx2<streamBytes>(d + 6 * k, r1, g1, b1, r2, g2, b2);
+                    vu16x16 o[3];
+                    rgbPiecesSaturatedAvx2(r1, g1, b1, r2, g2, b2, o);
+                    uint8_t* p = k >= straight ? line + 6 * k : d + 6 * k;
+                    if (k >= straight || streamBytes == 0) {
+                        for (int j = 0; j < 3; ++j) storeVector(p + 32 * j, o[j]);
+                    } else if constexpr (streamBytes == 16) {
+                        for (int j = 0; j < 3; ++j) streamVector(p + 32 * j, o[j]);
+                    } else {
+                        streamVector32Avx2(p, o[0]);
+                        streamVector32Avx2(p + 32, o[1]);
+                        if (holdLast && k + G / 2 == straight) hold->v[slot] = o[2], hold->at[slot] = p + 64;
+                        else streamVector32Avx2(p + 64, o[2]);
+                    }
                 } else {
                     auto pack = [](const auto& a, const auto& c) ORVA_BODY_INLINE {
                         return (vu16x16)a | ((vu16x16)c << 8);

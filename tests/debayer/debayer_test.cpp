@@ -111,11 +111,13 @@ TEST(Debayer, FullSizeSmoothSceneMatchesReference) {
 // Frames of several megabytes of output are written with streaming stores
 // (rows that start on 16-byte boundaries); also for patterns whose red
 // column is odd, which are written through a line.  HQLI 8-bit rows that
-// start on 32-byte boundaries (width 1408) take whole-vector streaming
-// stores where the processor has AVX2, the others (1424) 16-byte ones.
+// start on 32-byte boundaries take whole-vector streaming stores where the
+// processor has AVX2 (width 1408: rows on 64-byte boundaries; 1440: every
+// other row on a 32-byte one, its cache lines shared by neighbouring
+// blocks), the others (1424) 16-byte ones.
 TEST(Debayer, LargeFramesMatchReference) {
     struct Case { orvaDebayerType_t type; int w; };
-    const Case cases[] = {{ORVA_HQLI, 1408}, {ORVA_DFPD, 1408}, {ORVA_HQLI, 1424}};
+    const Case cases[] = {{ORVA_HQLI, 1408}, {ORVA_DFPD, 1408}, {ORVA_HQLI, 1424}, {ORVA_HQLI, 1440}};
     const int h = 1000;
     for (const Case& c : cases)
         for (uint32_t format : {0u, 4u})
