@@ -527,8 +527,10 @@ __attribute__((target("avx2"), always_inline)) inline void inverseDct8(const int
     const bool lowColumns = (zero & 0xFF00u) == 0xFF00u;
     if (zero == 0xFFFF) {
         const float v = (float(dc) * factor[0] * S + kLevelShift) * S;
+#pragma GCC unroll 8
         for (int r = 0; r < 8; ++r) x[r] = _mm256_set1_ps(v);
     } else {
+#pragma GCC unroll 8
         for (int r = 0; r < 8; ++r)
             x[r] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm_loadu_si128(rows + r))),
                                  _mm256_loadu_ps(factor + 8 * r));
