@@ -333,6 +333,7 @@ __attribute__((target("avx2"), always_inline)) inline void colour16Avx2(const ui
     const __m256i p1 = _mm256_packs_epi32(roundHalf8x(a1), roundHalf8x(b1));
     const __m256i p2 = _mm256_packs_epi32(roundHalf8x(a2), roundHalf8x(b2));
     const __m256i q01 = _mm256_packus_epi16(p0, p1), q2 = _mm256_packus_epi16(p2, p2);
+#pragma GCC unroll 3
     for (int v = 0; v < 3; ++v) {
         const __m256i x = _mm256_or_si256(
             _mm256_shuffle_epi8(q01, _mm256_load_si256(reinterpret_cast<const __m256i*>(kInterleave16Packed.m01[v]))),
