@@ -667,11 +667,12 @@ void launchInverseDCTChannel(uint8_t* plane, uint32_t planeHeight, uint32_t plan
         n.at(std::min<uint64_t>(g0 + kAhead, blocks - 1), blockCols, v, h, mcuCols);
         for (; c.g < g1; c.next(blockCols, v, h, mcuCols)) {
             {
-                // The coefficients of a later block of the run.
+                // The coefficients and DC value of a later block of the run.
                 if (n.g == c.g + kAhead && n.mcu() < mcuCount) {
                     const int16_t* cn = coefficients + (n.mcu() * blocksPerMcu + n.blk()) * 64;
                     __builtin_prefetch(cn);
                     __builtin_prefetch(cn + 32);
+                    __builtin_prefetch(dcPlane + uint64_t(n.blk()) * stride + n.mcu());
                 }
                 if (n.g + 1 < blocks) n.next(blockCols, v, h, mcuCols);
             }
