@@ -633,8 +633,8 @@ void launchRleDecode(uint32_t components, int16_t* coefficients, int16_t* dcPlan
                 for (uint32_t bk = 0; bk < scan.blocks[i]; ++bk) {
                     const rleToken_t* src = mcuTokens + uint64_t(scan.first[i] + bk) * 64;
                     // The same block of a later MCU.
-                    __builtin_prefetch(src + 4 * mcuSlots);
-                    __builtin_prefetch(src + 4 * mcuSlots + 16);
+                    __builtin_prefetch(src + 8 * mcuSlots);
+                    __builtin_prefetch(src + 8 * mcuSlots + 16);
                     const uint32_t pos = frame.first[k] + bk;
                     int16_t* blk = cur + pos * 64;
                     const uint32_t dcTok = src[0];
