@@ -161,17 +161,19 @@ struct MalvarKernel {
                 for (unsigned i = 0; i < count; ++i) body<v, 0>(bx + i, by);
                 return;
             }
-            if (v && s == 32) {
-                Held held[2];  // by the previous block, by this one
-                for (unsigned i = 0; i < count; ++i) {
-                    Held& previous = held[i & 1];
-                    body<v, v ? 32 : 16>(bx + i, by, &previous, i + 1 < count ? &held[(i + 1) & 1] : nullptr);
-                    previous.flush();  // what the block did not take
+            if constexpr (v) {
+                if (s == 32) {
+                    Held held[2];  // by the previous block, by this one
+                    for (unsigned i = 0; i < count; ++i) {
+                        Held& previous = held[i & 1];
+                        body<v, 32>(bx + i, by, &previous, i + 1 < count ? &held[(i + 1) & 1] : nullptr);
+                        previous.flush();  // what the block did not take
+                    }
+                    streamFence();
+                    return;
                 }
-                held[count & 1].flush();
-            } else {
-                for (unsigned i = 0; i < count; ++i) body<v, 16>(bx + i, by);
             }
+            for (unsigned i = 0; i < count; ++i) body<v, 16>(bx + i, by);
             streamFence();
         });
     }
