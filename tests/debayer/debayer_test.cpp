@@ -114,10 +114,13 @@ TEST(Debayer, FullSizeSmoothSceneMatchesReference) {
 // start on 32-byte boundaries take whole-vector streaming stores where the
 // processor has AVX2 (width 1408: rows on 64-byte boundaries; 1440: every
 // other row on a 32-byte one, its cache lines shared by neighbouring
-// blocks), the others (1424) 16-byte ones.
+// blocks), the others (1424) 16-byte ones.  DFPD 8-bit rows not on 64-byte
+// boundaries (1424, 1440) stream only their whole cache lines, the lines
+// shared with the blocks beside them stored through the caches.
 TEST(Debayer, LargeFramesMatchReference) {
     struct Case { orvaDebayerType_t type; int w; };
-    const Case cases[] = {{ORVA_HQLI, 1408}, {ORVA_DFPD, 1408}, {ORVA_HQLI, 1424}, {ORVA_HQLI, 1440}};
+    const Case cases[] = {{ORVA_HQLI, 1408}, {ORVA_DFPD, 1408}, {ORVA_HQLI, 1424},
+                          {ORVA_HQLI, 1440}, {ORVA_DFPD, 1424}, {ORVA_DFPD, 1440}};
     const int h = 1000;
     for (const Case& c : cases)
         for (uint32_t format : {0u, 4u})
