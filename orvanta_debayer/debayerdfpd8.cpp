@@ -58,18 +58,13 @@ struct menonKernelBGR {
         t.hats(j0 - 1, j1 + 1);
 
         // Whole rows of the block inside the image go straight to the
-        // destination; the others through a line.  Streamed, a row that does
-        // not start a 64-byte line also goes through it: the two lines it
-        // shares with the blocks beside it are stored through the caches,
-        // only its whole lines streamed.
+        // destination; the others through a line.
         const bool full = X0 == Xb && X1 == Xb + int64_t(blockWidth);
         const bool stream = full && x == 0 && streams();
-        constexpr int rowBytes = 3 * int(blockWidth);
-        alignas(32) uint8_t line[rowBytes];
+        alignas(32) uint8_t line[3 * blockWidth];
         for (int j = j0; j < j1; ++j) {
             uint8_t* d = dst + uint64_t(j - dy) * dstPitch;
-            const bool direct = full && (!stream || (reinterpret_cast<uintptr_t>(d + 3 * Xb) & 63) == 0);
-            uint8_t* o = direct ? d + 3 * Xb : line;
+            uint8_t* o = full ? d + 3 * Xb : line;
             t.byKind(j, [&](auto first, auto red) ORVA_BODY_INLINE {
                 for (int q = q0; q < q1; q += Tile::N) {
                     vi16x16 r1, g1, b1, r2, g2, b2;
@@ -78,23 +73,11 @@ struct menonKernelBGR {
                         return (vu16x16)a | ((vu16x16)c << 8);
                     };
                     uint8_t* p = o + 6 * (q - q0);
-                    if (stream && direct) storeRgbPairs<true>(p, pack(r1, g1), pack(b1, r2), pack(g2, b2));
+                    if (stream) storeRgbPairs<true>(p, pack(r1, g1), pack(b1, r2), pack(g2, b2));
                     else storeRgbPairs<false>(p, pack(r1, g1), pack(b1, r2), pack(g2, b2));
                 }
             });
-            if (direct) continue;
-            if (!full) {
-                std::memcpy(d + 3 * X0, line + 3 * (X0 - Xb), 3 * size_t(X1 - X0));
-                continue;
-            }
-            // Rows are 16-byte aligned: the partial lines at both ends are
-            // whole 16-byte pieces.
-            uint8_t* r = d + 3 * Xb;
-            const int head = int((64 - (reinterpret_cast<uintptr_t>(r) & 63)) & 63);
-            const int tail = int(reinterpret_cast<uintptr_t>(r + rowBytes) & 63);
-            std::memcpy(r, line, size_t(head));
-            for (int k = head; k < rowBytes - tail; k += 16) streamVector(r + k, loadVector<vu16x8>(line + k));
-            std::memcpy(r + rowBytes - tail, line + rowBytes - tail, size_t(tail));
+            if (!full) std::memcpy(d + 3 * X0, line + 3 * (X0 - Xb), 3 * size_t(X1 - X0));
         }
         if (stream) streamFence();
     }

@@ -114,9 +114,9 @@ TEST(Debayer, FullSizeSmoothSceneMatchesReference) {
 // start on 32-byte boundaries take whole-vector streaming stores where the
 // processor has AVX2 (width 1408: rows on 64-byte boundaries; 1440: every
 // other row on a 32-byte one, its cache lines shared by neighbouring
-// blocks), the others (1424) 16-byte ones.  DFPD 8-bit rows not on 64-byte
-// boundaries (1424, 1440) stream only their whole cache lines, the lines
-// shared with the blocks beside them stored through the caches.
+// blocks), the others (1424) 16-byte ones.  DFPD 8-bit rows too on 64-byte
+// boundaries (1408), on 32-byte ones every other row (1440) and on 16-byte
+// ones (1424).
 TEST(Debayer, LargeFramesMatchReference) {
     struct Case { orvaDebayerType_t type; int w; };
     const Case cases[] = {{ORVA_HQLI, 1408}, {ORVA_DFPD, 1408}, {ORVA_HQLI, 1424},
