@@ -455,21 +455,25 @@ void walkPiece(const Walker& base, const ComponentTables* ct, uint32_t nc, Piece
     piece = p;
 }
 
-void encodeDc(const HuffmanDecodeTable& t, int32_t value, McuRecord& r, uint32_t c) {
+// False when the value has no code (an invalid stream).
+bool encodeDc(const HuffmanDecodeTable& t, int32_t value, McuRecord& r, uint32_t c) {
     const uint32_t mag = static_cast<uint32_t>(value < 0 ? -value : value);
     uint32_t n = 0;
     while (n < 16 && (mag >> n) != 0) ++n;
-    if (n > 11) corrupt(kLineCode);
+    if (n > 11) return false;
     const uint32_t len = t.lengthOfSymbol[n];
-    if (len == 0) corrupt(kLineCode);
+    if (len == 0) return false;
     const uint32_t bits = value >= 0 ? uint32_t(value) : (uint32_t(value - 1) & ((1u << n) - 1));
     r.newDcCode[c] = (uint32_t(t.codeOfSymbol[n]) << n) | (n ? bits : 0);
     r.newDcLength[c] = static_cast<uint8_t>(len + n);
+    return true;
 }
 
 // The DC values of the walk in MCU order: the first DC value of every
 // component in every new segment re-encoded.  MCU count (the partial one
-// with the components before firstDone only, when given) are taken.
+// with the components before firstDone only, when given) are taken.  The
+// predictors are the absolute DC values after the MCUs before; a walk may
+// start anywhere with the predictors of its start (see DcCarry).
 struct DcPrediction {
     const ComponentTables* ct;
     uint32_t nc;
@@ -478,7 +482,8 @@ struct DcPrediction {
     bool segmentStart(const McuRecord* recs, uint32_t m) const {
         return m % kSeparatorInterval == 0 || (m > 0 && recs[m - 1].markerAfter);
     }
-    void mcu(const McuRecord* recs, uint32_t m, McuRecord& rec, uint32_t components) {
+    // False when a re-encoded value has no code.
+    bool mcu(const McuRecord* recs, uint32_t m, McuRecord& rec, uint32_t components) {
         const bool restarted = m > 0 && recs[m - 1].markerAfter;
         // A new output segment starts at a marker on a multiple of 16: its DC values are absolute.
         if (restarted && m % kSeparatorInterval == 0)
@@ -494,9 +499,35 @@ struct DcPrediction {
                 predictor[c] += diff;
                 value = predictor[c];
             }
-            if (start) encodeDc(*ct[c].dc, value, rec, c);
+            if (start && !encodeDc(*ct[c].dc, value, rec, c)) return false;
             predictor[c] += rec.sumDiff[c] - diff;
         }
+        return true;
+    }
+    void mcuOrCorrupt(const McuRecord* recs, uint32_t m, McuRecord& rec, uint32_t components) {
+        if (!mcu(recs, m, rec, components)) corrupt(kLineCode);
+    }
+};
+
+// The absolute DC values after MCUs [m0, m1) as a function of those before:
+// the sums of their differences, added to the values before unless a source
+// restart marker lies among them (the values restart from zero there).
+// Sums wrap as the predictors' own additions do.
+struct DcCarry {
+    uint32_t sum[3] = {0, 0, 0};
+    bool restarts = false;
+
+    void walk(const McuRecord* recs, uint32_t m0, uint32_t m1, uint32_t nc) {
+        for (uint32_t m = m0; m < m1; ++m) {
+            const bool restarted = m > 0 && recs[m - 1].markerAfter;
+            restarts = restarts || restarted;
+            for (uint32_t c = 0; c < nc; ++c)
+                sum[c] = (restarted ? 0u : sum[c]) + static_cast<uint32_t>(recs[m].sumDiff[c]);
+        }
+    }
+    void apply(int32_t* predictor, uint32_t nc) const {
+        for (uint32_t c = 0; c < nc; ++c)
+            predictor[c] = static_cast<int32_t>((restarts ? 0u : static_cast<uint32_t>(predictor[c])) + sum[c]);
     }
 };
 
@@ -623,6 +654,9 @@ struct PartOutput {
     uint32_t g0, g1;
     uint64_t offset, capacity;  // in the work area
     uint64_t size, at;          // written; place in the output
+    DcCarry carry;              // the DC values across the part
+    int32_t predictor[3];       // the DC values at its start
+    bool dcFailed;              // a re-encoded DC value without a code
 };
 
 uint64_t separate(const uint8_t* source, uint64_t size, uint32_t mcuCount, const huffmanState_t& decodeTables,
@@ -661,11 +695,24 @@ uint64_t separate(const uint8_t* source, uint64_t size, uint32_t mcuCount, const
     uint32_t count = 0;
     Walker r = base;
     uint32_t j = 0;
+    // Runs of piece records taken into the walk's records, copied side by
+    // side once the join is done (the MCUs walked here go straight in).
+    struct Copy {
+        uint32_t at;
+        const McuRecord* from;
+        uint32_t count;
+    };
+    std::vector<Copy> copies;
+    auto flushCopies = [&] {
+        for (const Copy& c : copies) std::memcpy(recs + c.at, c.from, sizeof(McuRecord) * c.count);
+        copies.clear();
+    };
     auto fail = [&](const McuRecord& partial, uint32_t firstDone, uint32_t line) {
         // The DC values re-encoded before the error in walk order come first.
-        for (uint32_t m = 0; m < count; ++m) dc.mcu(recs, m, recs[m], nc);
+        flushCopies();
+        for (uint32_t m = 0; m < count; ++m) dc.mcuOrCorrupt(recs, m, recs[m], nc);
         McuRecord last = partial;
-        dc.mcu(recs, count, last, firstDone);
+        dc.mcuOrCorrupt(recs, count, last, firstDone);
         corrupt(line);
     };
     auto endOfImage = [&](uint32_t pos) {
@@ -682,7 +729,7 @@ uint64_t separate(const uint8_t* source, uint64_t size, uint32_t mcuCount, const
                                                 [](const McuRecord& a, uint32_t pos) { return a.start[0] < pos; });
         if (hit != p.records + p.count && hit->start[0] == r.pos && hit->startMarker == r.next) {
             const uint32_t take = std::min<uint32_t>(uint32_t(p.records + p.count - hit), mcuCount - count);
-            std::memcpy(recs + count, hit, sizeof(McuRecord) * take);
+            copies.push_back({count, hit, take});
             count += take;
             if (count == mcuCount) break;
             if (p.kind == Piece::kError) fail(p.partial, p.firstDone, p.line);
@@ -703,13 +750,27 @@ uint64_t separate(const uint8_t* source, uint64_t size, uint32_t mcuCount, const
         if (line) fail(recs[count], firstDone, line);
         ++count;
     }
-    for (uint32_t m = 0; m < mcuCount; ++m) dc.mcu(recs, m, recs[m], nc);
+    if (copies.size() == 1) {
+        flushCopies();
+    } else if (!copies.empty()) {
+        const Copy* cp = copies.data();
+        gpurt::launchPerBlock(
+            gpurt::LaunchConfig{gpurt::Dim3(uint32_t(copies.size())), gpurt::Dim3(1), 0, globalStream(),
+                                "SeparatorRecords"},
+            [=](const gpurt::BlockIdx& b) {
+                const Copy& c = cp[b.blockIdx.x];
+                std::memcpy(recs + c.at, c.from, sizeof(McuRecord) * c.count);
+            });
+        checkLaunchStatus(ORVA_EXECUTION_FAILURE, "blockseparator", 765, "SeparatorRecords");
+        copies.clear();
+    }
 
     // The new stream: groups of 16 MCUs, each ending on a marker, written
     // side by side into the work area, then joined in the output.
     const uint32_t groups = (mcuCount + kSeparatorInterval - 1) / kSeparatorInterval;
     const uint32_t parts = std::min(n, groups);
     if (parts == 1) {
+        for (uint32_t m = 0; m < mcuCount; ++m) dc.mcuOrCorrupt(recs, m, recs[m], nc);
         BitWriter w{output, capacity};
         writeGroups(r, recs, nc, mcuCount, 0, groups, w);
         if (w.size > capacity) corrupt(kLineFull);
@@ -731,14 +792,42 @@ uint64_t separate(const uint8_t* source, uint64_t size, uint32_t mcuCount, const
     if (s.out.size() < room) s.out.resize(room);
     uint8_t* scratch = s.out.data();
     PartOutput* po = out.data();
+    // The DC values: each part's carry side by side, the predictors at every
+    // part's start from those before it, then each part re-encodes its own
+    // segment starts as it writes them.
+    for (PartOutput& o : out) o.dcFailed = false;
+    gpurt::launchPerBlock(gpurt::LaunchConfig{gpurt::Dim3(parts), gpurt::Dim3(1), 0, globalStream(), "SeparatorDc"},
+                          [=](const gpurt::BlockIdx& b) {
+                              PartOutput& o = po[b.blockIdx.x];
+                              DcCarry carry;
+                              carry.walk(recs, o.g0 * kSeparatorInterval,
+                                         std::min(mcuCount, o.g1 * kSeparatorInterval), nc);
+                              o.carry = carry;
+                          });
+    checkLaunchStatus(ORVA_EXECUTION_FAILURE, "blockseparator", 767, "SeparatorDc");
+    for (uint32_t k = 0; k < parts; ++k) {
+        std::memcpy(out[k].predictor, dc.predictor, sizeof(dc.predictor));
+        out[k].carry.apply(dc.predictor, nc);
+    }
     gpurt::launchPerBlock(gpurt::LaunchConfig{gpurt::Dim3(parts), gpurt::Dim3(1), 0, globalStream(), "SeparatorWrite"},
                           [=](const gpurt::BlockIdx& b) {
                               PartOutput& o = po[b.blockIdx.x];
+                              DcPrediction pdc{ct, nc};
+                              std::memcpy(pdc.predictor, o.predictor, sizeof(pdc.predictor));
+                              const uint32_t m1 = std::min(mcuCount, o.g1 * kSeparatorInterval);
+                              for (uint32_t m = o.g0 * kSeparatorInterval; m < m1; ++m)
+                                  if (!pdc.mcu(recs, m, recs[m], nc)) {
+                                      o.dcFailed = true;
+                                      o.size = 0;
+                                      return;
+                                  }
                               BitWriter w{scratch + o.offset, o.capacity};
                               writeGroups(r, recs, nc, mcuCount, o.g0, o.g1, w);
                               o.size = w.size;
                           });
     checkLaunchStatus(ORVA_EXECUTION_FAILURE, "blockseparator", 770, "SeparatorWrite");
+    for (uint32_t k = 0; k < parts; ++k)
+        if (out[k].dcFailed) corrupt(kLineCode);
     uint64_t total = 0;
     for (uint32_t k = 0; k < parts; ++k) {
         if (out[k].size > out[k].capacity) corrupt(kLineFull);  // not met: the room is a bound

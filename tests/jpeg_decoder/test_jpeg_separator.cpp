@@ -189,6 +189,64 @@ TEST(SeparatorPieces, DamagedStreamsGiveTheOraclesStatus) {
     }
 }
 
+// A valid code stream whose DC values run past the largest category: the
+// first DC value of a new segment then has no code.  The stream is written
+// here for a gray file's tables (MCUs of one block: a DC difference and 30
+// AC values of 1, then end of block), long enough for several pieces; the
+// values leave the range only late in the frame, inside a later piece.
+TEST(SeparatorPieces, DcValuesBeyondTheirCategoriesGiveTheOraclesStatus) {
+    FileCase c{"gray, standard tables", ORVA_JPEG_GRAYSCALE, 2048, 1024, 0, false, true, 90};
+    const std::vector<uint8_t> file = fileOf(c);
+    const SeparatorInput in(file);
+    const HuffmanDecodeTable& dc = in.decode.table[in.info.dcSelectors & 1];
+    const HuffmanDecodeTable& ac = in.decode.table[2 + (in.info.acSelectors & 1)];
+    std::vector<uint8_t> stream;
+    uint64_t acc = 0;
+    uint32_t bits = 0;
+    auto put = [&](uint32_t value, uint32_t n) {
+        acc = (acc << n) | (value & ((1u << n) - 1));
+        bits += n;
+        while (bits >= 8) {
+            bits -= 8;
+            const uint8_t b = uint8_t(acc >> bits);
+            stream.push_back(b);
+            if (b == 0xFF) stream.push_back(0x00);
+        }
+    };
+    for (const uint32_t late : {in.mcuCount - 40, in.mcuCount / 3}) {
+        stream.clear();
+        acc = 0;
+        bits = 0;
+        for (uint32_t m = 0; m < in.mcuCount; ++m) {
+            // +2047 twice from MCU late on: absolute values of 4094 at the next segment start.
+            const bool big = m == late || m == late + 1;
+            put(dc.codeOfSymbol[big ? 11 : 0], dc.lengthOfSymbol[big ? 11 : 0]);
+            if (big) put(2047, 11);
+            for (int k = 0; k < 30; ++k) {
+                put(ac.codeOfSymbol[0x01], ac.lengthOfSymbol[0x01]);
+                put(1, 1);
+            }
+            put(ac.codeOfSymbol[0x00], ac.lengthOfSymbol[0x00]);
+        }
+        if (bits) put((1u << (8 - bits)) - 1, 8 - bits);
+        stream.push_back(0xFF);
+        stream.push_back(0xD9);
+        ASSERT_GT(stream.size(), 4u * 64 * 1024);  // walked in pieces
+        uint32_t refStatus = ORVA_OK;
+        std::vector<uint8_t> ref(stream.size() * 2 + 4096);
+        try {
+            referenceSplitBytestream(stream.data(), stream.size(), in.mcuCount, *in.windows, in.decode,
+                                     SeparatorScan{in.components, in.v, in.h, in.info.dcSelectors,
+                                                   in.info.acSelectors},
+                                     ref.data(), ref.size(), 0);
+        } catch (const orvaException& e) {
+            refStatus = e.status();
+        }
+        ASSERT_EQ(refStatus, uint32_t(ORVA_BITSTREAM_CORRUPT)) << late;
+        expectSameAsOracle(in, stream, "DC beyond its categories from MCU " + std::to_string(late));
+    }
+}
+
 TEST(SeparatorPieces, OutputFullAtEveryCapacity) {
     const std::vector<uint8_t> file = fileOf(kFiles[1]);
     const SeparatorInput in(file);
@@ -233,7 +291,7 @@ TEST_F(DecoderTest, SeparatorLaunchFailures) {
     ASSERT_EQ(d.status, ORVA_OK);
     ASSERT_EQ(d.decodeFile(file), ORVA_OK);
     const std::vector<uint8_t> good = d.pixels();
-    for (const char* step : {"SeparatorWalk", "SeparatorWrite", "SeparatorJoin"}) {
+    for (const char* step : {"SeparatorWalk", "SeparatorRecords", "SeparatorDc", "SeparatorWrite", "SeparatorJoin"}) {
         gpurt::control::failNextLaunch(gpurt::ErrorLaunchFailure, step);
         EXPECT_EQ(d.decodeFile(file), ORVA_EXECUTION_FAILURE) << step;
         ASSERT_EQ(d.decodeFile(file), ORVA_OK) << step;
