@@ -139,6 +139,9 @@ struct SeparatorScratch {
     std::unique_ptr<McuRecord[]> pieceRecords, records;
     std::vector<uint8_t> out;  // the parts of the new stream
     uint64_t pieceCapacity = 0, recordCapacity = 0;
+    std::unique_ptr<uint8_t[]> chunkBytes;  // chunks of the source unstuffed side by side
+    std::unique_ptr<Boundary[]> chunkMarkers;
+    uint64_t chunkByteCapacity = 0, chunkMarkerCapacity = 0;
 };
 
 SeparatorWork::SeparatorWork() : scratch_(new SeparatorScratch) {}
@@ -146,14 +149,18 @@ SeparatorWork::~SeparatorWork() { delete scratch_; }
 
 namespace {
 
-// The entropy-coded bytes without stuffing and markers into data, the
-// markers' positions into markers; runs between 0xFF bytes are copied whole.
-// Returns the unstuffed size; a foreign marker throws UnexpectedMarker.
-uint64_t unstuff(const uint8_t* src, uint64_t size, SeparatorScratch& s) {
-    if (s.data.size() < size + 8) s.data.resize(size + 8);
-    s.markers.clear();
-    uint8_t* out = s.data.data();
-    uint64_t o = 0, i = 0;
+enum class UnstuffEnd : uint8_t { kData, kEndOfImage, kForeignMarker };
+
+// The entropy-coded bytes src[i, size) without stuffing and markers to out
+// from *o on, each marker's position handed to marker(bit, eoi); runs
+// between 0xFF bytes are copied whole, 16 bytes at a time, so out has room
+// for what src holds.  Stops at the end of image, at a foreign marker, or
+// where the data ends inside a marker.
+template <class Marker>
+UnstuffEnd unstuffRange(const uint8_t* src, uint64_t i, uint64_t size, uint8_t* out, uint64_t* oOut,
+                        Marker&& marker) {
+    uint64_t o = *oOut;
+    UnstuffEnd how = UnstuffEnd::kData;
     const __m128i allOnes = _mm_set1_epi8(-1);
     while (i < size) {
         // The bytes up to the next 0xFF, 16 at a time: each group is stored
@@ -189,16 +196,18 @@ uint64_t unstuff(const uint8_t* src, uint64_t size, SeparatorScratch& s) {
         if (c == 0x00) {
             out[o++] = 0xFF;
         } else if (c >= 0xD0 && c <= 0xD7) {
-            s.markers.push_back({uint32_t(o * 8), false});
+            marker(uint32_t(o * 8), false);
         } else if (c == 0xD9) {
-            s.markers.push_back({uint32_t(o * 8), true});
+            marker(uint32_t(o * 8), true);
+            how = UnstuffEnd::kEndOfImage;
             break;
         } else {
-            throw UnexpectedMarker();
+            how = UnstuffEnd::kForeignMarker;
+            break;
         }
     }
-    std::memset(out + o, 0, 8);  // whole words can be loaded up to the end
-    return o;
+    *oOut = o;
+    return how;
 }
 
 inline uint64_t load64(const uint8_t* p) {
@@ -648,6 +657,84 @@ void writeGroups(const Walker& r, const McuRecord* recs, uint32_t nc, uint32_t m
         }
         first = end;
     }
+}
+
+// The entropy-coded bytes without stuffing and markers into data (with 8
+// zero bytes after them), the markers' positions into markers.  Returns the
+// unstuffed size; a foreign marker throws UnexpectedMarker.  Long streams
+// are cut into chunks unstuffed side by side, each into its own stretch of
+// a work area, then gathered: a cut is placed after a byte other than 0xFF,
+// so that no marker or stuffed byte straddles it, and the chunks' results
+// are taken in order up to the first that ends the data.
+uint64_t unstuff(const uint8_t* src, uint64_t size, SeparatorScratch& s) {
+    if (s.data.size() < size + 8) s.data.resize(size + 8);
+    s.markers.clear();
+    uint8_t* out = s.data.data();
+    const uint32_t chunks = static_cast<uint32_t>(std::min<uint64_t>(kMaxPieces, size / kPieceBytes));
+    uint64_t o = 0;
+    if (chunks <= 1) {
+        const UnstuffEnd how =
+            unstuffRange(src, 0, size, out, &o, [&](uint32_t bit, bool eoi) { s.markers.push_back({bit, eoi}); });
+        if (how == UnstuffEnd::kForeignMarker) throw UnexpectedMarker();
+        std::memset(out + o, 0, 8);  // whole words can be loaded up to the end
+        return o;
+    }
+    struct Chunk {
+        uint64_t begin, end;  // in the source, and the chunk's stretch of the work area
+        uint64_t length;      // unstuffed bytes
+        Boundary* markers;    // room for one marker every two source bytes
+        uint32_t markerCount;
+        UnstuffEnd how;
+        uint64_t at;          // place in data
+    };
+    std::vector<Chunk> cs(chunks);
+    uint64_t prev = 0;
+    for (uint32_t k = 0; k < chunks; ++k) {
+        uint64_t b = k + 1 < chunks ? size * (k + 1) / chunks : size;
+        while (b < size && src[b - 1] == 0xFF) ++b;
+        b = std::max(b, prev);
+        cs[k].begin = prev;
+        cs[k].end = b;
+        prev = b;
+    }
+    reserveRecords(s.chunkBytes, s.chunkByteCapacity, size + 16);
+    reserveRecords(s.chunkMarkers, s.chunkMarkerCapacity, size / 2 + chunks);
+    for (uint32_t k = 0; k < chunks; ++k) cs[k].markers = s.chunkMarkers.get() + cs[k].begin / 2 + k;
+    uint8_t* work = s.chunkBytes.get();
+    Chunk* cp = cs.data();
+    gpurt::launchPerBlock(gpurt::LaunchConfig{gpurt::Dim3(chunks), gpurt::Dim3(1), 0, globalStream(), "SeparatorUnstuff"},
+                          [=](const gpurt::BlockIdx& b) {
+                              Chunk& c = cp[b.blockIdx.x];
+                              uint64_t len = 0;
+                              uint32_t n = 0;
+                              Boundary* m = c.markers;
+                              c.how = unstuffRange(src + c.begin, 0, c.end - c.begin, work + c.begin, &len,
+                                                   [&](uint32_t bit, bool eoi) { m[n++] = {bit, eoi}; });
+                              c.length = len;
+                              c.markerCount = n;
+                          });
+    checkLaunchStatus(ORVA_EXECUTION_FAILURE, "blockseparator", 755, "SeparatorUnstuff");
+    uint32_t taken = 0;
+    for (; taken < chunks; ++taken) {
+        Chunk& c = cs[taken];
+        if (c.how == UnstuffEnd::kForeignMarker) throw UnexpectedMarker();
+        c.at = o;
+        for (uint32_t i = 0; i < c.markerCount; ++i)
+            s.markers.push_back({uint32_t(o * 8) + c.markers[i].bit, c.markers[i].eoi});
+        o += c.length;
+        if (c.how == UnstuffEnd::kEndOfImage) {
+            ++taken;
+            break;
+        }
+    }
+    gpurt::launchPerBlock(gpurt::LaunchConfig{gpurt::Dim3(taken), gpurt::Dim3(1), 0, globalStream(), "SeparatorGather"},
+                          [=](const gpurt::BlockIdx& b) {
+                              const Chunk& c = cp[b.blockIdx.x];
+                              std::memcpy(out + c.at, work + c.begin, c.length);
+                          });
+    checkLaunchStatus(ORVA_EXECUTION_FAILURE, "blockseparator", 757, "SeparatorGather");
+    std::memset(out + o, 0, 8);
+    return o;
 }
 
 struct PartOutput {

@@ -189,6 +189,30 @@ TEST(SeparatorPieces, DamagedStreamsGiveTheOraclesStatus) {
     }
 }
 
+// Stuffed bytes, fill bytes and markers on and around the places where a
+// long stream is cut to be unstuffed side by side (every 1/n of it, n the
+// number of 64 KiB chunks up to 64, moved on past any 0xFF byte).
+TEST(SeparatorPieces, MarkersAroundTheUnstuffingCutsGiveTheOraclesStatus) {
+    const std::vector<uint8_t> file = fileOf(kFiles[6]);
+    const SeparatorInput in(file);
+    const std::vector<uint8_t> stream = streamOf(in);
+    const size_t chunks = std::min<size_t>(64, stream.size() / (64 * 1024));
+    ASSERT_GE(chunks, 4u);
+    const std::vector<std::vector<uint8_t>> patterns = {
+        {0xFF, 0x00}, {0xFF, 0xFF, 0xFF, 0x00}, {0xFF, 0xD3}, {0xFF, 0xFF, 0xD5}, {0xFF, 0xD9}, {0xFF, 0xC4}, {0xFF}};
+    for (size_t k = 1; k < std::min<size_t>(chunks, 4); ++k) {
+        const size_t cut = stream.size() * k / chunks;
+        for (size_t pi = 0; pi < patterns.size(); ++pi)
+            for (int d = -3; d <= 2; ++d) {
+                std::vector<uint8_t> s = stream;
+                const size_t at = size_t(long(cut) + d);
+                std::copy(patterns[pi].begin(), patterns[pi].end(), s.begin() + long(at));
+                expectSameAsOracle(in, s,
+                                   "pattern " + std::to_string(pi) + " at cut " + std::to_string(k) + std::to_string(d));
+            }
+    }
+}
+
 // A valid code stream whose DC values run past the largest category: the
 // first DC value of a new segment then has no code.  The stream is written
 // here for a gray file's tables (MCUs of one block: a DC difference and 30
@@ -291,7 +315,8 @@ TEST_F(DecoderTest, SeparatorLaunchFailures) {
     ASSERT_EQ(d.status, ORVA_OK);
     ASSERT_EQ(d.decodeFile(file), ORVA_OK);
     const std::vector<uint8_t> good = d.pixels();
-    for (const char* step : {"SeparatorWalk", "SeparatorRecords", "SeparatorDc", "SeparatorWrite", "SeparatorJoin"}) {
+    for (const char* step : {"SeparatorUnstuff", "SeparatorGather", "SeparatorWalk", "SeparatorRecords", "SeparatorDc",
+                             "SeparatorWrite", "SeparatorJoin"}) {
         gpurt::control::failNextLaunch(gpurt::ErrorLaunchFailure, step);
         EXPECT_EQ(d.decodeFile(file), ORVA_EXECUTION_FAILURE) << step;
         ASSERT_EQ(d.decodeFile(file), ORVA_OK) << step;
