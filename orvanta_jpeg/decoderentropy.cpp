@@ -34,6 +34,32 @@ constexpr uint32_t kChunk = 128;
 
 inline bool isMarkerCode(uint8_t b) { return (b >= 0xD0 && b <= 0xD7) || b == 0xD9; }
 
+// One byte of the count pass and of the copy pass: prevFF says the byte
+// before was 0xFF, and becomes whether this one is.
+inline void countByte(uint8_t b, bool& prevFF, uint32_t& mk, uint32_t& kp) {
+    if (prevFF) {
+        mk += isMarkerCode(b);
+        kp += b == 0x00;
+    } else {
+        kp += b != 0xFF;
+    }
+    prevFF = b == 0xFF;
+}
+inline void copyByte(uint8_t b, bool& prevFF, uint8_t* out, uint64_t& outPos, uint32_t& markerIndex,
+                     uint32_t* segmentEnds, uint32_t segmentCount) {
+    if (prevFF) {
+        if (isMarkerCode(b)) {
+            if (markerIndex < segmentCount) segmentEnds[markerIndex] = static_cast<uint32_t>(outPos * 8);
+            ++markerIndex;
+        } else if (b == 0x00) {
+            out[outPos++] = 0xFF;
+        }
+    } else if (b != 0xFF) {
+        out[outPos++] = b;
+    }
+    prevFF = b == 0xFF;
+}
+
 // Marker codes and kept bytes of raw[first, last).
 // True when none of the 16 bytes at p is 0xFF.
 inline bool noFF16(const uint8_t* p) {
@@ -51,14 +77,7 @@ inline void markup(const uint8_t* raw, uint64_t first, uint64_t last, uint32_t& 
             i += 16;
         }
         if (i >= last) break;
-        const uint8_t b = raw[i];
-        if (prevFF) {
-            mk += isMarkerCode(b);
-            kp += b == 0x00;
-        } else {
-            kp += b != 0xFF;
-        }
-        prevFF = b == 0xFF;
+        countByte(raw[i], prevFF, mk, kp);
     }
     markers = mk;
     kept = kp;
@@ -74,18 +93,7 @@ inline void unstuffRange(const uint8_t* raw, uint64_t first, uint64_t last, uint
             i += 16;
         }
         if (i >= last) break;
-        const uint8_t b = raw[i];
-        if (prevFF) {
-            if (isMarkerCode(b)) {
-                if (markerIndex < segmentCount) segmentEnds[markerIndex] = static_cast<uint32_t>(outPos * 8);
-                ++markerIndex;
-            } else if (b == 0x00) {
-                out[outPos++] = 0xFF;
-            }
-        } else if (b != 0xFF) {
-            out[outPos++] = b;
-        }
-        prevFF = b == 0xFF;
+        copyByte(raw[i], prevFF, out, outPos, markerIndex, segmentEnds, segmentCount);
     }
 }
 
@@ -137,14 +145,7 @@ __attribute__((target("avx2,popcnt"))) void markupAvx2(const uint8_t* raw, uint6
     }
     bool prevFF = carry != 0;
     for (; i < last; ++i) {
-        const uint8_t b = raw[i];
-        if (prevFF) {
-            mk += isMarkerCode(b);
-            kp += b == 0x00;
-        } else {
-            kp += b != 0xFF;
-        }
-        prevFF = b == 0xFF;
+        countByte(raw[i], prevFF, mk, kp);
     }
     markers = mk;
     kept = kp;
@@ -197,18 +198,7 @@ __attribute__((target("avx2,popcnt"))) void unstuffRangeAvx2(const uint8_t* raw,
     }
     bool prevFF = carry != 0;
     for (; i < last; ++i) {
-        const uint8_t b = raw[i];
-        if (prevFF) {
-            if (isMarkerCode(b)) {
-                if (markerIndex < segmentCount) segmentEnds[markerIndex] = static_cast<uint32_t>(outPos * 8);
-                ++markerIndex;
-            } else if (b == 0x00) {
-                out[outPos++] = 0xFF;
-            }
-        } else if (b != 0xFF) {
-            out[outPos++] = b;
-        }
-        prevFF = b == 0xFF;
+        copyByte(raw[i], prevFF, out, outPos, markerIndex, segmentEnds, segmentCount);
     }
 }
 

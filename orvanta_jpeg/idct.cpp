@@ -232,34 +232,8 @@ __attribute__((target("avx2"))) inline __m128i saturate8x(__m256 v) {
     return _mm_packus_epi16(w, w);
 }
 
-// Eight pixels of a colour row of the 3-byte formats as the three bytes of
-// each pixel (low 8 bytes of c0, c1, c2): the operations of storeRow8.
-template <int N>
-__attribute__((target("avx2"), always_inline)) inline void colour8Avx2(const uint8_t* y, const uint8_t* cb,
-                                                                      const uint8_t* cr, __m128i& c0, __m128i& c1,
-                                                                      __m128i& c2) {
-    const __m256 yy = toFloat8x(y), fb = toFloat8x(cb), fr = toFloat8x(cr);
-    if constexpr (N == 5) {
-        const __m256 off = _mm256_set1_ps(128.0f);
-        const __m256 u = _mm256_sub_ps(fb, off), v = _mm256_sub_ps(fr, off);
-        c0 = saturate8x(_mm256_add_ps(yy, _mm256_mul_ps(_mm256_set1_ps(1.402f), v)));
-        c1 = saturate8x(_mm256_sub_ps(_mm256_sub_ps(yy, _mm256_mul_ps(_mm256_set1_ps(0.34414f), u)),
-                                      _mm256_mul_ps(_mm256_set1_ps(0.71414f), v)));
-        c2 = saturate8x(_mm256_add_ps(yy, _mm256_mul_ps(_mm256_set1_ps(1.772f), u)));
-    } else if constexpr (N == 10) {
-        c0 = saturate8x(yy);
-        c1 = saturate8x(fb);
-        c2 = saturate8x(fr);
-    } else {
-        static_assert(N == 11, "output format");
-        c0 = saturate8x(fr);
-        c1 = saturate8x(fb);
-        c2 = saturate8x(yy);
-    }
-}
-
-// The three channel values of eight pixels before rounding, as colour8Avx2
-// computes them.
+// The three channel values of eight pixels before rounding (see
+// colour8Avx2).
 template <int N>
 __attribute__((target("avx2"), always_inline)) inline void channels8Avx2(const uint8_t* y, const uint8_t* cb,
                                                                         const uint8_t* cr, __m256& c0, __m256& c1,
@@ -282,6 +256,19 @@ __attribute__((target("avx2"), always_inline)) inline void channels8Avx2(const u
         c1 = fb;
         c2 = yy;
     }
+}
+
+// Eight pixels of a colour row of the 3-byte formats as the three bytes of
+// each pixel (low 8 bytes of c0, c1, c2): the operations of storeRow8.
+template <int N>
+__attribute__((target("avx2"), always_inline)) inline void colour8Avx2(const uint8_t* y, const uint8_t* cb,
+                                                                      const uint8_t* cr, __m128i& c0, __m128i& c1,
+                                                                      __m128i& c2) {
+    __m256 f0, f1, f2;
+    channels8Avx2<N>(y, cb, cr, f0, f1, f2);
+    c0 = saturate8x(f0);
+    c1 = saturate8x(f1);
+    c2 = saturate8x(f2);
 }
 
 // Selectors of the 16-pixel interleave from the packed channels: for output
