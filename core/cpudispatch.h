@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <type_traits>
 
 // Tests compare the vector bodies with the baseline ones: while
 // forceBaselineCpu(true) is in effect every dispatch below takes the
@@ -32,6 +33,16 @@ inline void runForCpu(const F& f) {
         runAvx2(f);
     else
         f();
+}
+// runForCpu for bodies that know the variant they are compiled for:
+// f(std::true_type) runs in the AVX2 body, f(std::false_type) in the
+// baseline one, so that the AVX2 body can call helpers compiled for AVX2.
+template <class F>
+inline void runForCpuVariant(const F& f) {
+    if (cpuHasAvx2())
+        runAvx2([&]() ORVA_BODY_INLINE { f(std::true_type{}); });
+    else
+        f(std::false_type{});
 }
 // The same for bodies that round every multiply-add once (std::fma): AVX2
 // with FMA where the processor has both, otherwise the library's fma.
@@ -62,6 +73,10 @@ inline bool cpuHasSsse3() { return false; }
 template <class F>
 inline void runForCpu(const F& f) {
     f();
+}
+template <class F>
+inline void runForCpuVariant(const F& f) {
+    f(std::false_type{});
 }
 template <class F>
 inline void runForCpuFma(const F& f) {

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #include "core/appron.h"
 #include "core/cpudispatch.h"
@@ -30,20 +29,6 @@ typedef uint32_t vu32x8 __attribute__((vector_size(32)));
 typedef uint16_t vu16x8 __attribute__((vector_size(16)));
 typedef uint8_t vu8x8 __attribute__((vector_size(8)));
 typedef uint8_t vu8x32 __attribute__((vector_size(32)));
-
-// runForCpu for bodies that know the variant they are compiled for:
-// f(std::true_type) runs in the AVX2 body, f(std::false_type) in the
-// baseline one, so that the AVX2 body can use the helpers below.
-template <class F>
-inline void runForCpuVariant(const F& f) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (cpuHasAvx2()) {
-        runAvx2([&]() ORVA_BODY_INLINE { f(std::true_type{}); });
-        return;
-    }
-#endif
-    f(std::false_type{});
-}
 
 // Instructions of AVX2 bodies only.  They are compiled for AVX2 and are
 // inlined into the AVX2 bodies (not into ORVA_BODY_INLINE helpers, which
@@ -106,19 +91,10 @@ ORVA_BODY_INLINE inline void streamFence() {
 // would only push the source rows out of the caches.
 constexpr uint64_t kStreamOutputBytes = uint64_t(4) << 20;
 
-// Prefetch of rows [r0, r1) of a plane, bytes [offset, offset + bytes) of
-// each row (pitch in bytes).  Blocks run along the grid row, so a block
-// fetches what the next one reads while it computes.
-ORVA_BODY_INLINE inline void prefetchRows(const void* base, uint64_t pitch, int64_t r0, int64_t r1, int64_t offset,
-                                          int64_t bytes) {
-    const char* b = static_cast<const char*>(base);
-    for (int64_t r = r0; r < r1; ++r)
-        for (int64_t k = 0; k < bytes; k += 64) __builtin_prefetch(b + r * int64_t(pitch) + offset + k);
-}
-
-// The same for rows [r0, r1) of a padded source read from its image, from
-// padded column c on (rows and columns beyond the image fetch its nearest
-// ones).
+// Prefetch of rows [r0, r1) of a padded source read from its image, bytes
+// [c, c + bytes) of each padded row (rows and columns beyond the image fetch
+// its nearest ones).  Blocks run along the grid row, so a block fetches what
+// the next one reads while it computes.
 template <class T>
 ORVA_BODY_INLINE inline void prefetchImageRows(const MirroredImage<T>& src, int64_t r0, int64_t r1, int64_t c,
                                                int64_t bytes) {
@@ -222,11 +198,6 @@ struct PairLanes<uint16_t> {
     static constexpr int pairs = 8, shift = 16;
     static constexpr unsigned mask = 0xFFFF;
 };
-
-template <int L>
-inline int clampSample(int v) {
-    return v < 0 ? 0 : (v > L ? L : v);
-}
 
 // Row r of an image whose rows are pitchElems elements apart.
 template <class T>

@@ -301,11 +301,6 @@ struct ComponentTables {
     uint32_t blocks;
 };
 
-int32_t extend(uint32_t v, uint32_t s) {
-    if (s == 0) return 0;
-    return v < (1u << (s - 1)) ? int32_t(v) - int32_t((1u << s) - 1) : int32_t(v);
-}
-
 // One MCU from the walker's position (not at the end of the image).  Returns
 // 0, or the line of the error met; *firstDone counts the components whose
 // first DC difference was read before it.
@@ -344,7 +339,7 @@ uint32_t walkMcu(Walker& r, const ComponentTables* ct, uint32_t nc, McuRecord& r
             if (total > r.lim - r.pos) return r.overrun();
             const uint64_t bits = used < 64 ? ahead : r.bits64(r.pos);
             const uint32_t v = uint32_t(bits >> (64 - total)) & ((1u << dc) - 1);
-            const int32_t diff = extend(v, uint32_t(dc));
+            const int32_t diff = extendValueBits(v, uint32_t(dc));
             skip(total);
             if (b == 0) {
                 rec.firstDcLength[c] = static_cast<uint8_t>(total);
